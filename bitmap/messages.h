@@ -1,0 +1,16 @@
+// The one place that prints library messages.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+namespace vellumar::detail {
+
+enum class Severity { Error, Warning };
+
+// Prints the first line after "Vellumar Error: " or "Vellumar Warning: " and
+// each further line indented to match (15 or 17 spaces), every line ended by a
+// newline and a flush; prints nothing while warningsEnabled is off.
+void report(Severity severity, std::initializer_list<std::string> lines);
+
+}  // namespace vellumar::detail

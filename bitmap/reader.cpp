@@ -1,0 +1,314 @@
+// The BMP reader. Every value in the file is hostile until checked: sizes are
+// tested in 64-bit arithmetic before anything is allocated, and the stream is
+// read strictly in order, never repositioned.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "byte_order.h"
+#include "file_stream.h"
+#include "messages.h"
+#include "read_exact.h"
+#include "sizes.h"
+
+namespace vellumar {
+
+using detail::report;
+using detail::Severity;
+
+bool readExact(void* destination, int itemSize, int count, std::FILE* file) {
+    if (std::feof(file) || itemSize <= 0 || count <= 0) return false;
+    const std::size_t bytes = static_cast<std::size_t>(itemSize) * static_cast<std::size_t>(count);
+    std::array<unsigned char, 64> small;
+    std::vector<unsigned char> large(bytes > small.size() ? bytes : 0);
+    unsigned char* temporary = bytes > small.size() ? large.data() : small.data();
+    const std::size_t itemsRead = std::fread(temporary, static_cast<std::size_t>(itemSize),
+                                             static_cast<std::size_t>(count), file);
+    std::memcpy(destination, temporary, itemsRead * static_cast<std::size_t>(itemSize));
+    return itemsRead == static_cast<std::size_t>(count);
+}
+
+// The three channel masks of a 16-bit file and how far each field is shifted
+// down so that at most its top five bits remain.
+struct ChannelMasks {
+    std::uint16_t red = 0x7C00;  // 5-5-5 unless the file gives its own masks
+    std::uint16_t green = 0x03E0;
+    std::uint16_t blue = 0x001F;
+    int redShift = 0;
+    int greenShift = 0;
+    int blueShift = 0;
+
+    static int shiftOf(unsigned mask) {
+        int shift = 0;
+        for (; mask > 31; mask >>= 1) ++shift;
+        return shift;
+    }
+
+    void computeShifts() {
+        redShift = shiftOf(red);
+        greenShift = shiftOf(green);
+        blueShift = shiftOf(blue);
+    }
+};
+
+namespace {
+
+constexpr Pixel white{255, 255, 255, 0};
+
+// Consumes up to count bytes, stopping at the end of the file; a small buffer
+// serves any count, so the file alone cannot inflate an allocation.
+void skipBytes(std::FILE* file, std::int64_t count) {
+    std::array<unsigned char, 4096> scratch;
+    while (count > 0) {
+        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, scratch.size()));
+        if (std::fread(scratch.data(), 1, chunk, file) != chunk) return;
+        count -= static_cast<std::int64_t>(chunk);
+    }
+}
+
+// Reads one header field with its own width; false when it could not be read.
+template <typename Field>
+bool readField(Field& field, std::FILE* file) {
+    return readExact(&field, sizeof field, 1, file);
+}
+
+// Unpacks indices of bitsPerPixel bits, the leftmost pixel in the most
+// significant bits of each byte; the unused low bits of a row's last byte are
+// never looked at.
+template <int bitsPerPixel, typename Store>
+void unpackIndices(const std::uint8_t* bytes, int width, Store store) {
+    constexpr int pixelsPerByte = 8 / bitsPerPixel;
+    constexpr unsigned lowMask = (1u << bitsPerPixel) - 1;
+    for (int x = 0; x < width; ++bytes) {
+        for (int k = 0; k < pixelsPerByte && x < width; ++k, ++x) {
+            store(x, (*bytes >> (8 - bitsPerPixel * (k + 1))) & lowMask);
+        }
+    }
+}
+
+}  // namespace
+
+bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
+    if (length < 4 * static_cast<std::int64_t>(width)) return false;
+    for (int x = 0; x < width; ++x) std::memcpy(&pixels[x][y], bytes + 4 * static_cast<std::size_t>(x), 4);
+    return true;
+}
+
+bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
+    if (length < 3 * static_cast<std::int64_t>(width)) return false;
+    for (int x = 0; x < width; ++x, bytes += 3) {
+        Pixel& pixel = pixels[x][y];  // alpha keeps what it had
+        pixel.blue = bytes[0];
+        pixel.green = bytes[1];
+        pixel.red = bytes[2];
+    }
+    return true;
+}
+
+bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
+    if (length < width) return false;
+    for (int x = 0; x < width; ++x) pixels[x][y] = colorTable[bytes[x]];
+    return true;
+}
+
+bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
+    if (2 * static_cast<std::int64_t>(length) < width) return false;
+    unpackIndices<4>(bytes, width, [&](int x, unsigned index) { pixels[x][y] = colorTable[index]; });
+    return true;
+}
+
+bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
+    if (8 * static_cast<std::int64_t>(length) < width) return false;
+    unpackIndices<1>(bytes, width, [&](int x, unsigned index) { pixels[x][y] = colorTable[index]; });
+    return true;
+}
+
+// Little-endian words; each channel keeps the top five bits of its field,
+// scaled to 0..248. alpha keeps what it had.
+void BMP::unpackRow16(const std::uint8_t* bytes, int y, const ChannelMasks& masks) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned word = bytes[2 * x] | bytes[2 * x + 1] << 8;
+        Pixel& pixel = pixels[x][y];
+        pixel.red = static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) << 3);
+        pixel.green = static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) << 3);
+        pixel.blue = static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) << 3);
+    }
+}
+
+bool BMP::load(const char* fileName) {
+    const std::string name = fileName;
+    detail::FileStream stream = detail::openFile(fileName, "rb");
+    if (!stream) {
+        report(Severity::Error, {"Cannot open file " + name + " for input."});
+        changeBitDepth(1);
+        resize(1, 1);
+        return false;
+    }
+    std::FILE* file = stream.get();
+
+    // A file too short to hold a signature is taken as a corrupted BMP file.
+    BITMAPFILEHEADER fileHeader;
+    bool allRead = true;
+    std::array<unsigned char, 2> signature{};
+    if (readExact(signature.data(), 2, 1, file)) {
+        if (signature[0] != 'B' || signature[1] != 'M') {
+            report(Severity::Error, {name + " is not a Windows BMP file!"});
+            return false;
+        }
+    } else {
+        allRead = false;
+    }
+    allRead &= readField(fileHeader.bfSize, file);
+    allRead &= readField(fileHeader.bfReserved1, file);
+    allRead &= readField(fileHeader.bfReserved2, file);
+    allRead &= readField(fileHeader.bfOffBits, file);
+
+    BITMAPINFOHEADER infoHeader;
+    allRead &= readField(infoHeader.biSize, file);
+    allRead &= readField(infoHeader.biWidth, file);
+    allRead &= readField(infoHeader.biHeight, file);
+    allRead &= readField(infoHeader.biPlanes, file);
+    allRead &= readField(infoHeader.biBitCount, file);
+    allRead &= readField(infoHeader.biCompression, file);
+    allRead &= readField(infoHeader.biSizeImage, file);
+    allRead &= readField(infoHeader.biXPelsPerMeter, file);
+    allRead &= readField(infoHeader.biYPelsPerMeter, file);
+    allRead &= readField(infoHeader.biClrUsed, file);
+    allRead &= readField(infoHeader.biClrImportant, file);
+    if (detail::hostIsBigEndian()) {
+        fileHeader.swapByteOrder();
+        infoHeader.swapByteOrder();
+    }
+
+    auto refuse = [&](std::initializer_list<std::string> lines) {
+        report(Severity::Error, lines);
+        resetState();
+        return false;
+    };
+
+    if (!allRead) return refuse({name + " is obviously corrupted."});
+    // The old 12-byte header keeps its fields at other offsets.
+    if (infoHeader.biSize < 40) {
+        return refuse({name + " has an unsupported info header size of " + std::to_string(infoHeader.biSize) +
+                       " bytes."});
+    }
+
+    xPelsPerMeter = infoHeader.biXPelsPerMeter;
+    yPelsPerMeter = infoHeader.biYPelsPerMeter;
+
+    const std::uint32_t compression = infoHeader.biCompression;
+    const int depth = infoHeader.biBitCount;
+    if (compression == 1 || compression == 2) {
+        return refuse({name + " is (RLE) compressed.", "Vellumar does not support compression."});
+    }
+    if (compression > 3) {
+        return refuse({name + " is in an unsupported format.",
+                       "(bmih.biCompression = " + std::to_string(compression) + ")",
+                       "The file is probably an old OS2 bitmap or corrupted."});
+    }
+    if (compression == 3 && depth != 16) {
+        return refuse({name + " uses bit fields and is not a", "16-bit file. This is not supported."});
+    }
+    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
+        return refuse({name + " has unrecognized bit depth."});
+    }
+    changeBitDepth(depth);
+
+    const std::int32_t fileWidth = infoHeader.biWidth;
+    const std::int32_t fileHeight = infoHeader.biHeight;
+    if (fileWidth <= 0 || fileHeight <= 0) {
+        return refuse({name + " has a non-positive width or height."});
+    }
+
+    // Every pixel takes four bytes in memory whatever the file's depth, so a
+    // tiny header could otherwise ask for gigabytes.
+    constexpr std::int64_t maximumPixels = std::int64_t{1} << 28;
+    const std::string tooLarge =
+        name + " is too large (" + std::to_string(fileWidth) + " x " + std::to_string(fileHeight) + " pixels).";
+    if (!detail::fitsBmpFormat(fileWidth, fileHeight, depth) ||
+        std::int64_t{fileWidth} * fileHeight > maximumPixels) {
+        return refuse({tooLarge});
+    }
+    try {
+        resize(fileWidth, fileHeight);
+    } catch (const std::bad_alloc&) {
+        return refuse({tooLarge});
+    }
+
+    // What stands between the headers and the pixel rows, by the file's own
+    // pixel offset. At the indexed depths a longer info header is header, not
+    // colour table.
+    const auto pixelOffset = std::int64_t{static_cast<std::int32_t>(fileHeader.bfOffBits)};
+    std::int64_t bytesBeforeRows = pixelOffset - detail::headersSize;
+    std::int64_t extraBytes = 0;
+    if (!colorTable.empty()) {
+        if (infoHeader.biSize > 40) {
+            skipBytes(file, std::int64_t{infoHeader.biSize} - 40);
+            bytesBeforeRows = pixelOffset - 14 - std::int64_t{infoHeader.biSize};
+        }
+        const std::int64_t tableEntries = static_cast<std::int64_t>(colorTable.size());
+        const int entriesInFile = static_cast<int>(std::clamp<std::int64_t>(bytesBeforeRows / 4, 0, tableEntries));
+        if (entriesInFile < tableEntries) {
+            report(Severity::Warning, {"file " + name + " has an underspecified",
+                                       "color table. The table will be padded with extra",
+                                       "white (255,255,255,0) entries."});
+        }
+        readExact(colorTable.data(), sizeof(Pixel), entriesInFile, file);
+        for (int i = entriesInFile; i < tableEntries; ++i) setTableColor(i, white);
+        extraBytes = bytesBeforeRows - 4 * tableEntries;
+    } else if (depth == 16 && compression == 3) {
+        extraBytes = bytesBeforeRows - 12;
+    } else {
+        extraBytes = bytesBeforeRows;
+    }
+
+    auto skipExtraData = [&] {
+        if (extraBytes <= 0) return;
+        report(Severity::Warning, {"Extra meta data detected in file " + name, "Data will be skipped."});
+        skipBytes(file, extraBytes);
+    };
+
+    ChannelMasks masks;
+    if (depth == 16) {
+        if (compression == 3) {
+            std::uint16_t unusedHighBytes = 0;
+            for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
+                if (readField(*mask, file)) *mask = detail::swapIfBigEndian(*mask);
+                readField(unusedHighBytes, file);
+            }
+        }
+        masks.computeShifts();
+    }
+    skipExtraData();
+
+    // Rows bottom-up, each read whole and decoded only when complete.
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, depth));
+    const int length = static_cast<int>(paddedLength);
+    std::vector<std::uint8_t> row(paddedLength);
+    for (int y = height - 1; y >= 0; --y) {
+        if (std::fread(row.data(), 1, paddedLength, file) != paddedLength) {
+            report(Severity::Error, {"Could not read proper amount of data."});
+            return false;
+        }
+        bool decoded = true;
+        switch (depth) {
+            case 1: decoded = unpackRow1(row.data(), length, y); break;
+            case 4: decoded = unpackRow4(row.data(), length, y); break;
+            case 8: decoded = unpackRow8(row.data(), length, y); break;
+            case 16: unpackRow16(row.data(), y, masks); break;
+            case 24: decoded = unpackRow24(row.data(), length, y); break;
+            case 32: decoded = unpackRow32(row.data(), length, y); break;
+        }
+        if (!decoded) {
+            report(Severity::Error, {"Could not read enough pixel data!"});
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vellumar

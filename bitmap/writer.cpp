@@ -1,0 +1,215 @@
+// The BMP writer: headers, colour table or masks, then the rows bottom-up,
+// each padded to 4 bytes. Every value in the file is little-endian.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "byte_order.h"
+#include "file_stream.h"
+#include "messages.h"
+#include "sizes.h"
+
+namespace vellumar {
+
+using detail::report;
+using detail::Severity;
+
+namespace {
+
+// A file opened for writing whose first short write ends all writing: later
+// writes do nothing, and the failure is reported once.
+class OutputFile {
+public:
+    explicit OutputFile(const char* fileName) : file(detail::openFile(fileName, "wb")) {}
+
+    bool isOpen() const { return file != nullptr; }
+
+    void write(const void* data, std::size_t itemSize, std::size_t count) {
+        if (failed) return;
+        if (std::fwrite(data, itemSize, count, file.get()) != count) fail();
+    }
+
+    // One header field, with its own width.
+    template <typename Field>
+    void writeField(Field value) {
+        write(&value, sizeof value, 1);
+    }
+
+    // Buffered data reaches the file only here, so closing can fail too.
+    bool close() {
+        if (std::fclose(file.release()) != 0 && !failed) fail();
+        return !failed;
+    }
+
+    bool hasFailed() const { return failed; }
+
+    void fail() {
+        failed = true;
+        report(Severity::Error, {"Could not write proper amount of data."});
+    }
+
+private:
+    detail::FileStream file;
+    bool failed = false;
+};
+
+void writeHeaders(OutputFile& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info) {
+    if (detail::hostIsBigEndian()) {
+        file.swapByteOrder();
+        info.swapByteOrder();
+    }
+    out.writeField(file.bfType);
+    out.writeField(file.bfSize);
+    out.writeField(file.bfReserved1);
+    out.writeField(file.bfReserved2);
+    out.writeField(file.bfOffBits);
+
+    out.writeField(info.biSize);
+    out.writeField(info.biWidth);
+    out.writeField(info.biHeight);
+    out.writeField(info.biPlanes);
+    out.writeField(info.biBitCount);
+    out.writeField(info.biCompression);
+    out.writeField(info.biSizeImage);
+    out.writeField(info.biXPelsPerMeter);
+    out.writeField(info.biYPelsPerMeter);
+    out.writeField(info.biClrUsed);
+    out.writeField(info.biClrImportant);
+}
+
+// 5-6-5: red in bits 15-11, green in 10-5, blue in 4-0.
+constexpr std::uint16_t redMask565 = 0xF800;
+constexpr std::uint16_t greenMask565 = 0x07E0;
+constexpr std::uint16_t blueMask565 = 0x001F;
+
+void writeColorMasks(OutputFile& out) {
+    const std::uint16_t unusedHighBytes = 0;
+    for (std::uint16_t mask : {redMask565, greenMask565, blueMask565}) {
+        out.writeField(detail::swapIfBigEndian(mask));
+        out.writeField(unusedHighBytes);
+    }
+}
+
+// Packs groups of pixelsPerByte indices into bytes, the leftmost pixel in the
+// most significant bits; a short last group leaves its low bits 0.
+template <int bitsPerPixel, typename IndexOf>
+void packIndices(std::uint8_t* bytes, int width, IndexOf indexOf) {
+    constexpr int pixelsPerByte = 8 / bitsPerPixel;
+    for (int x = 0, byte = 0; x < width; ++byte) {
+        unsigned sum = 0;
+        for (int k = 0; k < pixelsPerByte; ++k, ++x) {
+            const unsigned index = x < width ? indexOf(x) : 0;
+            sum |= index << (8 - bitsPerPixel * (k + 1));
+        }
+        bytes[byte] = static_cast<std::uint8_t>(sum);
+    }
+}
+
+}  // namespace
+
+bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
+    if (length < 4 * static_cast<std::int64_t>(width)) return false;
+    for (int x = 0; x < width; ++x) std::memcpy(bytes + 4 * static_cast<std::size_t>(x), &pixels[x][y], 4);
+    return true;
+}
+
+bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
+    if (length < 3 * static_cast<std::int64_t>(width)) return false;
+    for (int x = 0; x < width; ++x) std::memcpy(bytes + 3 * static_cast<std::size_t>(x), &pixels[x][y], 3);
+    return true;
+}
+
+bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
+    if (length < width) return false;
+    for (int x = 0; x < width; ++x) bytes[x] = nearestTableIndex(pixels[x][y]);
+    return true;
+}
+
+bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
+    if (2 * static_cast<std::int64_t>(length) < width) return false;
+    packIndices<4>(bytes, width, [&](int x) { return nearestTableIndex(pixels[x][y]); });
+    return true;
+}
+
+bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
+    if (8 * static_cast<std::int64_t>(length) < width) return false;
+    packIndices<1>(bytes, width, [&](int x) { return nearestTableIndex(pixels[x][y]); });
+    return true;
+}
+
+// Each pixel as one little-endian 5-6-5 word; alpha is not stored.
+void BMP::packRow16(std::uint8_t* bytes, int y) const {
+    for (int x = 0; x < width; ++x) {
+        const Pixel& pixel = pixels[x][y];
+        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | (pixel.blue >> 3);
+        bytes[2 * x] = static_cast<std::uint8_t>(word);
+        bytes[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+bool BMP::save(const char* fileName) const {
+    if (!detail::fitsBmpFormat(width, height, bitDepth)) {
+        report(Severity::Error,
+               {std::string("Cannot save ") + fileName + ": the picture is too large for a BMP file."});
+        return false;
+    }
+    OutputFile out(fileName);
+    if (!out.isOpen()) {
+        report(Severity::Error, {std::string("Cannot open file ") + fileName + " for output."});
+        return false;
+    }
+
+    // All below 2^31 (checked above), so the narrowing casts are exact.
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, bitDepth));
+    const auto imageSize = static_cast<std::uint32_t>(paddedLength * static_cast<std::size_t>(height));
+    const auto pixelOffset = static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(bitDepth));
+
+    BITMAPFILEHEADER fileHeader;
+    fileHeader.bfSize = pixelOffset + imageSize;
+    fileHeader.bfReserved1 = 0;
+    fileHeader.bfReserved2 = 0;
+    fileHeader.bfOffBits = pixelOffset;
+
+    BITMAPINFOHEADER infoHeader;
+    infoHeader.biSize = 40;
+    infoHeader.biWidth = width;
+    infoHeader.biHeight = height;  // positive: rows are stored bottom-up
+    infoHeader.biPlanes = 1;
+    infoHeader.biBitCount = static_cast<std::uint16_t>(bitDepth);
+    infoHeader.biCompression = bitDepth == 16 ? 3 : 0;  // 16 bits are written as 5-6-5 bit fields
+    infoHeader.biSizeImage = imageSize;
+    infoHeader.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : 3780;
+    infoHeader.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : 3780;
+    infoHeader.biClrUsed = 0;  // the table is always written whole
+    infoHeader.biClrImportant = 0;
+
+    writeHeaders(out, fileHeader, infoHeader);
+    if (bitDepth == 16) {
+        writeColorMasks(out);
+    } else if (!colorTable.empty()) {
+        out.write(colorTable.data(), sizeof(Pixel), static_cast<std::size_t>(integerPower(2, bitDepth)));
+    }
+
+    std::vector<std::uint8_t> row(paddedLength, 0);  // padding bytes stay 0 in every row
+    const int length = static_cast<int>(paddedLength);
+    for (int y = height - 1; y >= 0 && !out.hasFailed(); --y) {
+        bool packed = true;
+        switch (bitDepth) {
+            case 1: packed = packRow1(row.data(), length, y); break;
+            case 4: packed = packRow4(row.data(), length, y); break;
+            case 8: packed = packRow8(row.data(), length, y); break;
+            case 16: packRow16(row.data(), y); break;
+            case 24: packed = packRow24(row.data(), length, y); break;
+            case 32: packed = packRow32(row.data(), length, y); break;
+        }
+        if (!packed) {
+            out.fail();
+            break;
+        }
+        out.write(row.data(), 1, paddedLength);
+    }
+    return out.close();
+}
+
+}  // namespace vellumar
