@@ -12,8 +12,11 @@ namespace detail {
 
 void report(Severity severity, std::initializer_list<std::string> lines) {
     if (!warningsEnabled) return;
-    const char* prefix = severity == Severity::Error ? "Vellumar Error: " : "Vellumar Warning: ";
-    const std::string indent(std::char_traits<char>::length(prefix), ' ');
+    const bool isError = severity == Severity::Error;
+    const char* prefix = isError ? "Vellumar Error: " : "Vellumar Warning: ";
+    // The continuation indents are fixed at 15 and 17 spaces, one short of the
+    // prefixes they sit under; messages are matched byte for byte.
+    const std::string indent(isError ? 15 : 17, ' ');
     bool first = true;
     for (const std::string& line : lines) {
         std::cout << (first ? prefix : indent.c_str()) << line << std::endl;

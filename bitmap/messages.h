@@ -9,7 +9,7 @@ namespace vellumar::detail {
 enum class Severity { Error, Warning };
 
 // Prints the first line after "Vellumar Error: " or "Vellumar Warning: " and
-// each further line indented to match (15 or 17 spaces), every line ended by a
+// each further line indented by 15 or 17 spaces, every line ended by a
 // newline and a flush; prints nothing while warningsEnabled is off.
 void report(Severity severity, std::initializer_list<std::string> lines);
 
