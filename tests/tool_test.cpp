@@ -1,0 +1,511 @@
+// The quorvel converter, mostly through the built executable: its console
+// streams, exit status and output file; the trace encoding also directly.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "trace.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using vellumar::BMP;
+using vellumar::Pixel;
+
+constexpr int rasterWidth = 1024;
+constexpr int rasterHeight = 768;
+constexpr std::uintmax_t rasterFileSize = 2359350;
+
+const std::string usageText =
+    "quorvel 1.0 Copyright (C) the quorvel authors\n"
+    "https://quorvel.example.org/\n"
+    "\n"
+    "Using Vellumar Version 1.06\n"
+    "Copyright (C) the Vellumar authors\n"
+    "https://vellumar.example.org/\n"
+    "\n"
+    "Usage: quorvel input output \n"
+    "    input  = 256*256  'monochrome' bitmap file \n"
+    "    output = 1024*768  24bit color bitmap file \n"
+    "\n";
+
+const std::string nothingToTrace = "Nothing to trace: the input has no dark pixels; no output written.\n";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// "0\n1\n...(height - 1)\n": the row numbers of a conversion.
+std::string rowNumbers(int height) {
+    std::string lines;
+    for (int y = 0; y < height; ++y) lines += std::to_string(y) + "\n";
+    return lines;
+}
+
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with standard output and standard error each into a file of
+// its own, or both into one file when merged.
+RunResult run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& dir,
+              bool merged = false) {
+    const fs::path outPath = dir / "stdout.txt";
+    const fs::path errPath = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (merged) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
+    std::vector<char*> argv;
+    std::string name = program;
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+
+    RunResult result;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return result;
+    }
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    result.out = readFile(outPath);
+    if (!merged) result.err = readFile(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return result;
+}
+
+using DarkTest = std::function<bool(int x, int y)>;
+
+// A white 1-bit picture with the pixels that isDark picks black, written by the library.
+void writeInput(const fs::path& path, int width, int height, const DarkTest& isDark) {
+    BMP picture;
+    ASSERT_TRUE(picture.resize(width, height));
+    ASSERT_TRUE(picture.changeBitDepth(1));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (isDark(x, y)) picture.pixelAt(x, y) = Pixel{0, 0, 0, 0};
+        }
+    }
+    ASSERT_TRUE(picture.save(path.c_str()));
+}
+
+struct Rgb {
+    int red;
+    int green;
+    int blue;
+    friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Rgb& rgb) {
+    return out << "(red " << rgb.red << ", green " << rgb.green << ", blue " << rgb.blue << ")";
+}
+
+// The output file as bytes, read without the library: 54 header bytes, then
+// rows of 3072 bytes, bottom row first, each pixel blue, green, red.
+class Raster {
+public:
+    explicit Raster(const fs::path& path) : bytes(readFile(path)) {}
+
+    bool isTraceRaster() const {
+        return bytes.size() == rasterFileSize && bytes.compare(0, 2, "BM") == 0 && field32(10) == 54 &&
+               field32(18) == rasterWidth && field32(22) == rasterHeight && field16(28) == 24;
+    }
+
+    Rgb at(int x, int y) const {
+        const std::size_t offset = 54 + static_cast<std::size_t>(rasterHeight - 1 - y) * 3072 + 3 * x;
+        return Rgb{byte(offset + 2), byte(offset + 1), byte(offset)};
+    }
+
+private:
+    int byte(std::size_t offset) const { return static_cast<unsigned char>(bytes[offset]); }
+    std::uint32_t field16(std::size_t offset) const { return byte(offset) | byte(offset + 1) << 8; }
+    std::uint32_t field32(std::size_t offset) const { return field16(offset) | field16(offset + 2) << 16; }
+
+    std::string bytes;
+};
+
+// The input position whose write decides an output position along one axis:
+// the input pixel placed there or, on the last output row or column, the
+// input's last one when the input reaches past it.
+std::optional<int> decidingInput(int outputPosition, int offset, int inputSize, int outputSize) {
+    const int relative = outputPosition - offset;
+    if (relative < 0 || relative >= inputSize) return std::nullopt;
+    return outputPosition == outputSize - 1 ? inputSize - 1 : relative;
+}
+
+// Checks every pixel of the raster: pixel n shows dot (n / 8) mod count in red
+// and green, and blue is the preview of the input placed at (384, 256).
+void expectTrace(const Raster& raster, const std::vector<quorvel::Dot>& dots, int inputWidth, int inputHeight,
+                 const DarkTest& isDark) {
+    ASSERT_TRUE(raster.isTraceRaster());
+    const auto count = static_cast<std::int64_t>(dots.size());
+    for (int y = 0; y < rasterHeight; ++y) {
+        const std::optional<int> inputY = decidingInput(y, 256, inputHeight, rasterHeight);
+        for (int x = 0; x < rasterWidth; ++x) {
+            const std::int64_t n = std::int64_t{y} * rasterWidth + x;
+            const quorvel::Dot& dot = dots[static_cast<std::size_t>(n / 8 % count)];
+            const std::optional<int> inputX = decidingInput(x, 384, inputWidth, rasterWidth);
+            const bool preview = inputX && inputY && isDark(*inputX, *inputY);
+            const Rgb expected{dot.x & 0xFF, 255 - (dot.y & 0xFF), preview ? 255 : 0};
+            if (raster.at(x, y) != expected) {
+                ADD_FAILURE() << "output pixel (" << x << ", " << y << ") is " << raster.at(x, y) << ", expected "
+                              << expected;
+                return;
+            }
+        }
+    }
+}
+
+std::vector<quorvel::Dot> darkPixelsInScanOrder(int width, int height, const DarkTest& isDark, std::size_t limit) {
+    std::vector<quorvel::Dot> dots;
+    for (int y = 0; y < height && dots.size() < limit; ++y) {
+        for (int x = 0; x < width && dots.size() < limit; ++x) {
+            if (isDark(x, y)) dots.push_back({x, y});
+        }
+    }
+    return dots;
+}
+
+class QuorvelRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+        dir = fs::temp_directory_path() /
+              ("quorvel_tool_test_" + std::to_string(getpid()) + "_" + test->test_suite_name() + "_" + test->name());
+        fs::create_directories(dir);
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    RunResult quorvel(const std::vector<std::string>& arguments, bool merged = false) {
+        return run(QUORVEL_EXE, arguments, dir, merged);
+    }
+
+    // Converts a picture that must go through cleanly, and checks the console
+    // streams up to the dot line and every output pixel. What standard output
+    // holds after the dot line must be expectedTail, or is left to the caller
+    // when that is nullopt.
+    struct Conversion {
+        Raster raster;
+        std::string tail;
+    };
+    Conversion convertCleanly(int width, int height, const DarkTest& isDark,
+                              const std::optional<std::string>& expectedTail = "") {
+        const fs::path input = dir / "in.bmp";
+        const fs::path output = dir / "out.bmp";
+        writeInput(input, width, height, isDark);
+        const std::vector<quorvel::Dot> dots = darkPixelsInScanOrder(width, height, isDark, 65536);
+        const RunResult result = quorvel({input, output});
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, std::to_string(height) + "\n");
+        const std::string upToDotLine = rowNumbers(height) + "dot = " + std::to_string(dots.size()) + "\n";
+        EXPECT_TRUE(result.out.starts_with(upToDotLine)) << "standard output begins:\n"
+                                                          << result.out.substr(0, 2000);
+        Conversion conversion{Raster(output), result.out.substr(std::min(upToDotLine.size(), result.out.size()))};
+        if (expectedTail) {
+            EXPECT_EQ(conversion.tail, *expectedTail);
+        }
+        expectTrace(conversion.raster, dots, width, height, isDark);
+        return conversion;
+    }
+
+    fs::path dir;
+};
+
+bool isAnyOf(int x, int y, std::initializer_list<quorvel::Dot> dots) {
+    for (const quorvel::Dot& dot : dots) {
+        if (dot.x == x && dot.y == y) return true;
+    }
+    return false;
+}
+
+TEST_F(QuorvelRun, WrongArgumentCountPrintsUsageAndTouchesNoFile) {
+    const fs::path input = dir / "in.bmp";
+    writeInput(input, 256, 256, [](int x, int y) { return x == y; });
+    const std::string inputBytes = readFile(input);
+    const fs::path output = dir / "out.bmp";
+    const fs::path third = dir / "third.bmp";
+
+    const std::vector<std::vector<std::string>> commandLines = {{}, {input}, {input, output, third}};
+    for (const auto& arguments : commandLines) {
+        SCOPED_TRACE(std::to_string(arguments.size()) + " arguments");
+        const RunResult result = quorvel(arguments);
+        EXPECT_EQ(result.out, usageText);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(readFile(input), inputBytes);
+        EXPECT_FALSE(fs::exists(output));
+        EXPECT_FALSE(fs::exists(third));
+    }
+}
+
+TEST_F(QuorvelRun, ThreeDotsGiveTheWorkedRaster) {
+    const auto isDark = [](int x, int y) { return isAnyOf(x, y, {{10, 20}, {200, 5}, {255, 255}}); };
+    const Raster raster = convertCleanly(256, 256, isDark).raster;
+    EXPECT_EQ(fs::file_size(dir / "out.bmp"), rasterFileSize);
+
+    struct Expected {
+        int x, y;
+        Rgb rgb;
+    };
+    const Expected table[] = {
+        {0, 0, {200, 250, 0}},       {7, 0, {200, 250, 0}},       {8, 0, {10, 235, 0}},
+        {15, 0, {10, 235, 0}},       {16, 0, {255, 0, 0}},        {23, 0, {255, 0, 0}},
+        {24, 0, {200, 250, 0}},      {31, 0, {200, 250, 0}},      {1016, 0, {10, 235, 0}},
+        {1023, 0, {10, 235, 0}},     {0, 1, {255, 0, 0}},         {7, 1, {255, 0, 0}},
+        {384, 256, {255, 0, 0}},     {584, 261, {10, 235, 255}},  {394, 276, {10, 235, 255}},
+        {639, 511, {200, 250, 255}}, {1023, 767, {255, 0, 0}},
+    };
+    for (const Expected& pixel : table) {
+        EXPECT_EQ(raster.at(pixel.x, pixel.y), pixel.rgb) << "at (" << pixel.x << ", " << pixel.y << ")";
+    }
+}
+
+TEST_F(QuorvelRun, SingleDotFillsTheWholeRaster) {
+    const Raster raster = convertCleanly(256, 256, [](int x, int y) { return x == 10 && y == 20; }).raster;
+    EXPECT_EQ(raster.at(0, 0), (Rgb{10, 235, 0}));
+    EXPECT_EQ(raster.at(1023, 767), (Rgb{10, 235, 0}));
+    EXPECT_EQ(raster.at(394, 276), (Rgb{10, 235, 255}));
+}
+
+TEST_F(QuorvelRun, BlackInputWalksTheFullListOneAndAHalfTimes) {
+    const Raster raster = convertCleanly(256, 256, [](int, int) { return true; }).raster;
+    // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
+    // starts the second pass at dot 0, and the last run shows dot 32767.
+    EXPECT_EQ(raster.at(0, 511), (Rgb{128, 0, 0}));
+    EXPECT_EQ(raster.at(0, 512), (Rgb{0, 255, 0}));
+    EXPECT_EQ(raster.at(1023, 767), (Rgb{255, 128, 0}));
+    EXPECT_EQ(raster.at(384, 256), (Rgb{48, 127, 255}));
+    EXPECT_EQ(raster.at(639, 511), (Rgb{207, 0, 255}));
+}
+
+TEST_F(QuorvelRun, WalkCarriesOnAcrossRows) {
+    // Five dots: a row holds 128 runs, and 128 mod 5 = 3.
+    const auto isDark = [](int x, int y) { return y == 7 && x < 5; };
+    const Raster raster = convertCleanly(256, 256, isDark).raster;
+    EXPECT_EQ(raster.at(0, 0), (Rgb{0, 248, 0}));
+    EXPECT_EQ(raster.at(0, 1), (Rgb{3, 248, 0}));
+    EXPECT_EQ(raster.at(0, 2), (Rgb{1, 248, 0}));
+}
+
+TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
+    // Every third pixel dark, both far corners included.
+    const auto isDark = [](int x, int y) { return (x + y) % 3 == 0 || (x == 99 && y == 49); };
+    const Raster raster = convertCleanly(100, 50, isDark).raster;
+    for (int y = 0; y < rasterHeight; ++y) {
+        for (int x = 0; x < rasterWidth; ++x) {
+            const Rgb pixel = raster.at(x, y);
+            const bool covered = x >= 384 && x <= 483 && y >= 256 && y <= 305;
+            ASSERT_LE(pixel.red, 99);
+            ASSERT_GE(pixel.green, 206);
+            if (!covered) {
+                ASSERT_EQ(pixel.blue, 0) << "at (" << x << ", " << y << ")";
+            }
+        }
+    }
+    EXPECT_EQ(raster.at(483, 305).blue, 255);
+}
+
+TEST_F(QuorvelRun, LargeCoordinatesKeepTheirLowByte) {
+    const Raster raster = convertCleanly(301, 257, [](int x, int y) { return x == 300 && y == 256; }).raster;
+    EXPECT_EQ(raster.at(0, 0), (Rgb{44, 255, 0}));
+    EXPECT_EQ(raster.at(684, 512), (Rgb{44, 255, 255}));
+}
+
+TEST_F(QuorvelRun, WideInputIsClampedToTheLastColumnWithTwoWarningsPerPixel) {
+    // Columns 639 and 699 both land in output column 1023 and disagree on
+    // every row: the later one, 699, must win.
+    const auto isDark = [](int x, int y) {
+        if (x == 699) return y % 3 == 0;
+        if (x == 639) return y % 3 != 0;
+        return x == y;
+    };
+    const Conversion conversion = convertCleanly(700, 256, isDark, std::nullopt);
+    // Each of the 60 x 256 input pixels past column 639 is clamped twice: on
+    // reading and on writing the output pixel.
+    std::istringstream tail(conversion.tail);
+    int warnings = 0;
+    for (std::string first, second; std::getline(tail, first);) {
+        ASSERT_EQ(first, "Vellumar Warning: Attempted to access non-existent pixel;");
+        ASSERT_TRUE(std::getline(tail, second));
+        const std::size_t text = second.find_first_not_of(' ');
+        ASSERT_GT(text, 0u);
+        ASSERT_EQ(second.substr(text), "Truncating request to fit in the range [0,1023] x [0,767].");
+        ++warnings;
+    }
+    EXPECT_EQ(warnings, 2 * 60 * 256);
+    const Raster& raster = conversion.raster;
+    for (int y = 256; y < 512; ++y) {
+        EXPECT_EQ(raster.at(1023, y).blue, (y - 256) % 3 == 0 ? 255 : 0) << "row " << y;
+    }
+}
+
+TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
+    // 90,000 dark pixels: the first 65,536 in scan order are traced.
+    const Raster raster = convertCleanly(300, 300, [](int, int) { return true; },
+                                         "Left out 24464 dark pixels beyond the first 65536.\n")
+                              .raster;
+    // The last dot kept is number 65535: (135, 218).
+    EXPECT_EQ(raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
+}
+
+TEST_F(QuorvelRun, MissingInputTracesNothingAndFails) {
+    const fs::path input = dir / "missing.bmp";
+    const fs::path output = dir / "out.bmp";
+    const std::string openFailure = "Vellumar Error: Cannot open file " + input.string() + " for input.\n";
+
+    const RunResult result = quorvel({input, output});
+    EXPECT_EQ(result.out, openFailure + "0\ndot = 0\n" + nothingToTrace);
+    EXPECT_EQ(result.err, "1\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(output));
+
+    // Both streams on one file: the height comes after the reader's message
+    // and before the row numbers.
+    const RunResult merged = quorvel({input, output}, true);
+    EXPECT_EQ(merged.out, openFailure + "1\n0\ndot = 0\n" + nothingToTrace);
+}
+
+TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
+    const fs::path input = dir / "white.bmp";
+    const fs::path output = dir / "out.bmp";
+    writeInput(input, 256, 256, [](int, int) { return false; });
+    writeFile(output, "earlier contents");
+
+    const RunResult result = quorvel({input, output});
+    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + nothingToTrace);
+    EXPECT_EQ(result.err, "256\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(readFile(output), "earlier contents");
+}
+
+TEST_F(QuorvelRun, UnwritableOutputFailsAfterTheDotLine) {
+    const fs::path input = dir / "in.bmp";
+    const fs::path output = dir / "no such folder" / "out.bmp";
+    writeInput(input, 256, 256, [](int x, int y) { return x == 10 && y == 20; });
+
+    const RunResult result = quorvel({input, output});
+    EXPECT_EQ(result.out,
+              rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() + " for output.\n");
+    EXPECT_EQ(result.err, "256\n");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(fs::exists(output));
+}
+
+TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
+    // Rows are stored bottom-up: cutting the file keeps the bottom rows, whose
+    // dark pixels are still traced.
+    const fs::path input = dir / "short.bmp";
+    const fs::path output = dir / "out.bmp";
+    writeInput(input, 256, 256, [](int x, int y) { return x == y; });
+    const std::string whole = readFile(input);
+    constexpr int rowsKept = 100;
+    writeFile(input, whole.substr(0, whole.size() - (256 - rowsKept) * 32));
+
+    const RunResult result = quorvel({input, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "256\n");
+    EXPECT_EQ(result.out.rfind("Vellumar Error: ", 0), 0u) << result.out.substr(0, 300);
+    EXPECT_NE(result.out.find(rowNumbers(256) + "dot = " + std::to_string(rowsKept) + "\n"), std::string::npos);
+    EXPECT_TRUE(Raster(output).isTraceRaster());
+}
+
+TEST_F(QuorvelRun, BundledSampleIsRedrawnExactlyAndConverts) {
+    const fs::path redrawn = dir / "logo.bmp";
+    ASSERT_EQ(run(QUORVEL_MAKE_SAMPLE, {redrawn}, dir).status, 0);
+    EXPECT_TRUE(readFile(redrawn) == readFile(QUORVEL_SAMPLE)) << "examples/logo.bmp differs from what its generator draws";
+
+    BMP sample;
+    ASSERT_TRUE(sample.load(QUORVEL_SAMPLE));
+    EXPECT_EQ(sample.getWidth(), 256);
+    EXPECT_EQ(sample.getHeight(), 256);
+    EXPECT_EQ(sample.getBitDepth(), 1);
+
+    const RunResult result = quorvel({QUORVEL_SAMPLE, dir / "out.bmp"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.rfind(rowNumbers(256) + "dot = ", 0), 0u);
+    EXPECT_TRUE(Raster(dir / "out.bmp").isTraceRaster());
+}
+
+// The trace encoding called directly.
+
+TEST(TraceEncoding, WorkingPixelHasAlphaZeroAndAnEmptyListWritesNothing) {
+    BMP output;
+    ASSERT_TRUE(output.resize(64, 4));
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) output.pixelAt(x, y) = Pixel{1, 2, 3, 77};
+    }
+    quorvel::DotList dots{};
+    dots[0] = {258, 3};
+
+    quorvel::fillTraceRaster(output, dots, 0);
+    EXPECT_EQ(output.pixelAt(17, 2), (Pixel{1, 2, 3, 77}));
+
+    quorvel::fillTraceRaster(output, dots, 1);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 64; ++x) ASSERT_EQ(output.pixelAt(x, y), (Pixel{0, 252, 2, 0}));
+    }
+}
+
+TEST(TraceEncoding, PreviewPastTheBottomRightCornerIsDecidedByTheLastInputPixels) {
+    // An input reaching 2 columns and 2 rows past the output: the last write
+    // to each clamped position wins.
+    BMP input;
+    ASSERT_TRUE(input.resize(642, 514));
+    input.pixelAt(641, 513) = Pixel{0, 0, 0, 0};  // decides (1023, 767)
+    input.pixelAt(639, 100) = Pixel{0, 0, 0, 0};  // overwritten by the white (641, 100)
+    input.pixelAt(641, 101) = Pixel{0, 0, 0, 0};  // decides (1023, 357)
+    input.pixelAt(20, 513) = Pixel{0, 0, 0, 0};   // decides (404, 767)
+    input.pixelAt(30, 511) = Pixel{0, 0, 0, 0};   // overwritten by the white (30, 513)
+    BMP output;
+    ASSERT_TRUE(output.resize(1024, 768));
+    output.pixelAt(1023, 767) = Pixel{0, 5, 6, 0};
+
+    const bool warnings = vellumar::warningsEnabled;
+    vellumar::warningsEnabled = false;
+    quorvel::overlayPreview(input, output);
+    vellumar::warningsEnabled = warnings;
+
+    EXPECT_EQ(output.pixelAt(1023, 767), (Pixel{255, 5, 6, 0}));
+    EXPECT_EQ(output.pixelAt(1023, 356).blue, 0);
+    EXPECT_EQ(output.pixelAt(1023, 357).blue, 255);
+    EXPECT_EQ(output.pixelAt(404, 767).blue, 255);
+    EXPECT_EQ(output.pixelAt(414, 767).blue, 0);
+    EXPECT_EQ(output.pixelAt(0, 0).blue, 255);  // outside the preview: untouched white
+}
+
+}  // namespace
