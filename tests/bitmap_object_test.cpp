@@ -1,17 +1,397 @@
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <type_traits>
+#include <vector>
+
 #include "bmp.h"
+#include "test_support.h"
 
 namespace {
 
 using vellumar::BMP;
+using vellumar::integerPower;
+using vellumar::Pixel;
+using vellumar::testing_support::captureStdout;
+using vellumar::testing_support::rgb;
+using vellumar::testing_support::white;
 
-TEST(BitmapObject, NewObjectIsOneWhitePixelAt24Bits) {
+// The object is never copied; an accidental copy must not compile.
+static_assert(!std::is_copy_constructible_v<BMP>);
+static_assert(!std::is_copy_assignable_v<BMP>);
+
+// A warning as printed: the prefix on the first line, 17 spaces before each further line.
+std::string warning(std::initializer_list<std::string> lines) {
+    std::string text;
+    bool first = true;
+    for (const std::string& line : lines) {
+        text += (first ? "Vellumar Warning: " : std::string(17, ' ')) + line + "\n";
+        first = false;
+    }
+    return text;
+}
+
+std::string lacksTableWarning(const std::string& verb) {
+    return warning({"Attempted to " + verb + " color table for a BMP object",
+                    "that lacks a color table. Ignoring request."});
+}
+
+TEST(BitmapObject, NewObjectIsOneWhitePixelAt24BitsWithoutTable) {
     BMP image;
     EXPECT_EQ(image.getWidth(), 1);
     EXPECT_EQ(image.getHeight(), 1);
+    EXPECT_EQ(image.getBitDepth(), 24);
+    EXPECT_EQ(image.getXPelsPerMeter(), 0);
+    EXPECT_EQ(image.getYPelsPerMeter(), 0);
     EXPECT_EQ(image.colorCount(), 16777216);
-    EXPECT_EQ(image.pixelAt(0, 0), (vellumar::Pixel{255, 255, 255, 0}));
+    EXPECT_EQ(image.pixelAt(0, 0), white);
+
+    Pixel entry{};
+    EXPECT_EQ(captureStdout([&] { entry = image.tableColor(0); }), lacksTableWarning("access"));
+    EXPECT_EQ(entry, white);
+}
+
+TEST(BitmapObject, PixelAccessOutsideTheGridIsMovedToTheEdgeWithOneWarning) {
+    BMP image;
+    ASSERT_TRUE(image.resize(1024, 768));
+    const std::string expectedWarning =
+        "Vellumar Warning: Attempted to access non-existent pixel;\n"
+        "                 Truncating request to fit in the range [0,1023] x [0,767].\n";
+    struct Case {
+        int x, y, expectedX, expectedY;
+    };
+    const Case cases[] = {
+        {1024, 767, 1023, 767}, {-5, 800, 0, 767},   {-1, -1, 0, 0},
+        {5000, -3, 1023, 0},    {0, 768, 0, 767},    {2147483647, -2147483647 - 1, 1023, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pixelAt(" << c.x << ", " << c.y << ")");
+        Pixel* clamped = nullptr;
+        EXPECT_EQ(captureStdout([&] { clamped = &image.pixelAt(c.x, c.y); }), expectedWarning);
+        Pixel* inside = nullptr;
+        EXPECT_EQ(captureStdout([&] { inside = &image.pixelAt(c.expectedX, c.expectedY); }), "");
+        EXPECT_EQ(clamped, inside);
+    }
+}
+
+TEST(BitmapObject, PixelsAreAddressedByColumnAndRow) {
+    BMP image;
+    ASSERT_TRUE(image.resize(3, 2));
+    auto colorOf = [](int x, int y) { return rgb(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y), 9); };
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 2; ++y) image.pixelAt(x, y) = colorOf(x, y);
+    }
+    for (int x = 0; x < 3; ++x) {
+        for (int y = 0; y < 2; ++y) EXPECT_EQ(image.pixelAt(x, y), colorOf(x, y));
+    }
+}
+
+TEST(BitmapObject, ResizeGivesAnAllWhiteGridAndKeepsDepthAndTable) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(8));
+    const Pixel custom = rgb(1, 2, 3, 4);
+    ASSERT_TRUE(image.setTableColor(3, custom));
+    image.pixelAt(0, 0) = rgb(9, 9, 9);
+
+    std::string printed = captureStdout([&] {
+        EXPECT_TRUE(image.resize(3, 2));
+        for (int x = 0; x < 3; ++x) {
+            for (int y = 0; y < 2; ++y) EXPECT_EQ(image.pixelAt(x, y), white) << x << ", " << y;
+        }
+    });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(image.getWidth(), 3);
+    EXPECT_EQ(image.getHeight(), 2);
+    EXPECT_EQ(image.getBitDepth(), 8);
+    EXPECT_EQ(image.tableColor(3), custom);
+
+    // The same size again still replaces every pixel.
+    image.pixelAt(2, 1) = rgb(5, 5, 5);
+    ASSERT_TRUE(image.resize(3, 2));
+    EXPECT_EQ(image.pixelAt(2, 1), white);
+}
+
+TEST(BitmapObject, ResizeRefusesNonPositiveSizesAndChangesNothing) {
+    const std::array<std::array<int, 2>, 4> refused = {{{0, 10}, {10, -1}, {-3, -3}, {0, 0}}};
+    for (const auto& size : refused) {
+        SCOPED_TRACE(testing::Message() << "resize(" << size[0] << ", " << size[1] << ")");
+        BMP fresh;
+        bool result = true;
+        EXPECT_EQ(captureStdout([&] { result = fresh.resize(size[0], size[1]); }),
+                  warning({"User attempted to set a non-positive width or height.",
+                           "Size remains unchanged at 1 x 1."}));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(fresh.getWidth(), 1);
+        EXPECT_EQ(fresh.getHeight(), 1);
+
+        // The message gives the current size, and the drawn pixels survive.
+        BMP drawn;
+        ASSERT_TRUE(drawn.resize(3, 2));
+        drawn.pixelAt(2, 1) = rgb(7, 8, 9);
+        EXPECT_EQ(captureStdout([&] { result = drawn.resize(size[0], size[1]); }),
+                  warning({"User attempted to set a non-positive width or height.",
+                           "Size remains unchanged at 3 x 2."}));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(drawn.getWidth(), 3);
+        EXPECT_EQ(drawn.getHeight(), 2);
+        EXPECT_EQ(drawn.pixelAt(2, 1), rgb(7, 8, 9));
+    }
+}
+
+TEST(BitmapObject, EachSupportedDepthHasItsColorCountAndATableOnlyWhenIndexed) {
+    struct Case {
+        int depth, colorCount;
+        bool indexed;
+    };
+    const Case cases[] = {{1, 2, true},          {4, 16, true},         {8, 256, true},
+                          {16, 65536, false},    {24, 16777216, false}, {32, 16777216, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+        BMP image;
+        ASSERT_TRUE(image.resize(2, 2));
+        image.pixelAt(1, 0) = rgb(10, 20, 30, 40);
+        EXPECT_EQ(captureStdout([&] { EXPECT_TRUE(image.changeBitDepth(c.depth)); }), "");
+        EXPECT_EQ(image.getBitDepth(), c.depth);
+        EXPECT_EQ(image.colorCount(), c.colorCount);
+        const std::string printed = captureStdout([&] { image.tableColor(c.colorCount - 1); });
+        EXPECT_EQ(printed.empty(), c.indexed) << printed;
+        // Changing the depth never touches a pixel.
+        EXPECT_EQ(image.pixelAt(1, 0), rgb(10, 20, 30, 40));
+        EXPECT_EQ(image.pixelAt(0, 1), white);
+        EXPECT_EQ(image.getWidth(), 2);
+    }
+}
+
+TEST(BitmapObject, ChangeBitDepthRefusesOtherDepthsAndChangesNothing) {
+    for (const int depth : {2, 0, -8, 3, 15, 64}) {
+        SCOPED_TRACE(testing::Message() << "changeBitDepth(" << depth << ")");
+        BMP fresh;
+        bool result = true;
+        EXPECT_EQ(captureStdout([&] { result = fresh.changeBitDepth(depth); }),
+                  warning({"User attempted to set unsupported bit depth " + std::to_string(depth) + ".",
+                           "Bit depth remains unchanged at 24."}));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(fresh.getBitDepth(), 24);
+
+        // An indexed object keeps its depth and its table as it was.
+        BMP indexed;
+        ASSERT_TRUE(indexed.changeBitDepth(4));
+        ASSERT_TRUE(indexed.setTableColor(5, rgb(1, 2, 3)));
+        EXPECT_EQ(captureStdout([&] { result = indexed.changeBitDepth(depth); }),
+                  warning({"User attempted to set unsupported bit depth " + std::to_string(depth) + ".",
+                           "Bit depth remains unchanged at 4."}));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(indexed.getBitDepth(), 4);
+        EXPECT_EQ(indexed.tableColor(5), rgb(1, 2, 3));
+    }
+}
+
+TEST(BitmapObject, ChangeBitDepthReplacesTheTableByTheStandardOne) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(8));
+    ASSERT_TRUE(image.setTableColor(3, rgb(1, 1, 1)));
+    ASSERT_TRUE(image.changeBitDepth(8));
+    EXPECT_EQ(image.tableColor(3), rgb(128, 128, 0));
+
+    ASSERT_TRUE(image.changeBitDepth(24));
+    Pixel entry{};
+    EXPECT_EQ(captureStdout([&] { entry = image.tableColor(0); }), lacksTableWarning("access"));
+    EXPECT_EQ(entry, white);
+
+    // Back at an indexed depth the table is there again, standard.
+    ASSERT_TRUE(image.changeBitDepth(1));
+    EXPECT_EQ(image.tableColor(0), rgb(0, 0, 0));
+    EXPECT_EQ(image.tableColor(1), rgb(255, 255, 255));
+}
+
+TEST(BitmapObject, StandardTablesOfDepthsOneAndFour) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(1));
+    EXPECT_EQ(image.tableColor(0), rgb(0, 0, 0));
+    EXPECT_EQ(image.tableColor(1), rgb(255, 255, 255));
+
+    const Pixel standard4[16] = {
+        rgb(0, 0, 0),       rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(128, 128, 0),
+        rgb(0, 0, 128),     rgb(128, 0, 128), rgb(0, 128, 128), rgb(128, 128, 128),
+        rgb(192, 192, 192), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(255, 255, 0),
+        rgb(0, 0, 255),     rgb(255, 0, 255), rgb(0, 255, 255), rgb(255, 255, 255),
+    };
+    ASSERT_TRUE(image.changeBitDepth(4));
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(image.tableColor(i), standard4[i]) << "entry " << i;
+}
+
+TEST(BitmapObject, StandardTableOfDepthEight) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(8));
+    const std::pair<int, Pixel> fixed[] = {
+        {0, rgb(0, 0, 0)},         {1, rgb(128, 0, 0)},       {2, rgb(0, 128, 0)},       {3, rgb(128, 128, 0)},
+        {4, rgb(0, 0, 128)},       {5, rgb(128, 0, 128)},     {6, rgb(0, 128, 128)},     {7, rgb(192, 192, 192)},
+        {8, rgb(192, 220, 192)},   {9, rgb(166, 202, 240)},   {246, rgb(255, 251, 240)}, {247, rgb(160, 160, 164)},
+        {248, rgb(128, 128, 128)}, {249, rgb(255, 0, 0)},     {250, rgb(0, 255, 0)},     {251, rgb(255, 255, 0)},
+        {252, rgb(0, 0, 255)},     {253, rgb(255, 0, 255)},   {254, rgb(0, 255, 255)},   {255, rgb(255, 255, 255)},
+    };
+    for (const auto& [index, color] : fixed) EXPECT_EQ(image.tableColor(index), color) << "entry " << index;
+
+    // Entries 10 to 245 follow the rule: red and green in steps of 32, blue in steps of 64.
+    EXPECT_EQ(image.tableColor(10), rgb(64, 32, 0));
+    EXPECT_EQ(image.tableColor(245), rgb(160, 192, 192));
+    for (int i = 10; i <= 245; ++i) {
+        const Pixel rule = rgb(static_cast<std::uint8_t>(32 * (i % 8)), static_cast<std::uint8_t>(32 * (i / 8 % 8)),
+                               static_cast<std::uint8_t>(64 * (i / 64)));
+        EXPECT_EQ(image.tableColor(i), rule) << "entry " << i;
+    }
+    // The rule repeats two of the fixed colours.
+    EXPECT_EQ(image.tableColor(32), image.tableColor(2));
+    EXPECT_EQ(image.tableColor(164), image.tableColor(248));
+}
+
+TEST(BitmapObject, FillStandardColorTableRestoresEntriesOnlyAtIndexedDepths) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(4));
+    ASSERT_TRUE(image.setTableColor(7, rgb(1, 2, 3, 4)));
+    EXPECT_EQ(captureStdout([&] { EXPECT_TRUE(image.fillStandardColorTable()); }), "");
+    EXPECT_EQ(image.tableColor(7), rgb(128, 128, 128));
+
+    for (const int depth : {16, 24, 32}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        ASSERT_TRUE(image.changeBitDepth(depth));
+        bool result = true;
+        EXPECT_EQ(captureStdout([&] { result = image.fillStandardColorTable(); }),
+                  warning({"Attempted to create color table at a bit", "depth that does not require a color table.",
+                           "Ignoring request."}));
+        EXPECT_FALSE(result);
+        EXPECT_EQ(image.getBitDepth(), depth);
+    }
+}
+
+TEST(BitmapObject, TableEntriesOutsideTheTableAreRefusedWithAWarning) {
+    struct Case {
+        int depth, index;
+        bool set;
+        std::string expected;
+    };
+    auto outside = [](int index, int last, const std::string& verb) {
+        return warning({"Requested color number " + std::to_string(index) + " is outside the allowed",
+                        "range [0," + std::to_string(last) + "]. Ignoring request to " + verb + " this color."});
+    };
+    const Case cases[] = {
+        {24, 0, true, lacksTableWarning("change")},
+        {24, 0, false, lacksTableWarning("access")},
+        {16, -1, false, lacksTableWarning("access")},  // the depth is tested before the index
+        {32, 5, true, lacksTableWarning("change")},
+        {4, 16, true, outside(16, 15, "set")},
+        {4, -1, false, outside(-1, 15, "get")},
+        {1, 2, true, outside(2, 1, "set")},
+        {1, -2147483647 - 1, false, outside(-2147483647 - 1, 1, "get")},
+        {8, 256, false, outside(256, 255, "get")},
+        {8, -1, true, outside(-1, 255, "set")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "depth " << c.depth << (c.set ? " set " : " get ") << c.index);
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(c.depth));
+        if (c.set) {
+            bool result = true;
+            EXPECT_EQ(captureStdout([&] { result = image.setTableColor(c.index, rgb(1, 2, 3)); }), c.expected);
+            EXPECT_FALSE(result);
+            if (c.depth <= 8) {
+                for (int i = 0; i < image.colorCount(); ++i) EXPECT_NE(image.tableColor(i), rgb(1, 2, 3));
+            }
+        } else {
+            Pixel entry{};
+            EXPECT_EQ(captureStdout([&] { entry = image.tableColor(c.index); }), c.expected);
+            EXPECT_EQ(entry, white);
+        }
+    }
+}
+
+TEST(BitmapObject, TableEntriesKeepAlphaWhichNearestColourIgnores) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(8));
+    ASSERT_TRUE(image.setTableColor(0, rgb(10, 20, 30, 7)));
+    ASSERT_TRUE(image.setTableColor(5, rgb(10, 20, 31, 99)));
+    EXPECT_EQ(image.tableColor(0), rgb(10, 20, 30, 7));
+    EXPECT_EQ(image.tableColor(255), rgb(255, 255, 255));
+    // Counting alpha would make entry 5 the nearer one.
+    EXPECT_EQ(image.nearestTableIndex(rgb(10, 20, 30, 99)), 0);
+    EXPECT_EQ(image.nearestTableIndex(rgb(10, 20, 31, 7)), 5);
+}
+
+TEST(BitmapObject, NearestTableIndexPrefersTheLowestIndexAmongEquals) {
+    struct Case {
+        int depth;
+        Pixel color;
+        int expected;
+    };
+    const Case cases[] = {
+        {8, rgb(0, 128, 0), 2},  // entry 32 has the same colour
+        {8, rgb(128, 128, 128), 164},  // entry 248 has the same colour
+        {8, rgb(250, 250, 250), 255},
+        {8, rgb(0, 0, 0), 0},
+        {8, rgb(255, 255, 255), 255},
+        {8, rgb(100, 40, 200), 203},  // nearest is rule entry (96, 32, 192)
+        {4, rgb(64, 0, 0), 0},  // as far from entry 0 as from entry 1
+        {4, rgb(200, 200, 200), 8},
+        {4, rgb(250, 5, 5), 9},
+        {1, rgb(128, 128, 128), 1},
+        {1, rgb(127, 127, 127), 0},
+        {1, rgb(255, 0, 0), 0},  // one channel away from black, two from white
+    };
+    for (const Case& c : cases) {
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(c.depth));
+        std::uint8_t index = 0;
+        EXPECT_EQ(captureStdout([&] { index = image.nearestTableIndex(c.color); }), "");
+        EXPECT_EQ(index, c.expected) << "depth " << c.depth << ", " << testing::PrintToString(c.color);
+    }
+}
+
+TEST(BitmapObject, NearestTableIndexStopsAtTheFirstExactMatch) {
+    BMP image;
+    ASSERT_TRUE(image.changeBitDepth(8));
+    // Every entry the same colour: the first one is the answer.
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(image.setTableColor(i, rgb(9, 9, 9)));
+    EXPECT_EQ(image.nearestTableIndex(rgb(9, 9, 9)), 0);
+    EXPECT_EQ(image.nearestTableIndex(rgb(0, 0, 0)), 0);
+    ASSERT_TRUE(image.setTableColor(200, rgb(0, 0, 0)));
+    ASSERT_TRUE(image.setTableColor(201, rgb(0, 0, 0)));
+    EXPECT_EQ(image.nearestTableIndex(rgb(0, 0, 0)), 200);
+    EXPECT_EQ(image.nearestTableIndex(rgb(1, 1, 1)), 200);
+}
+
+TEST(BitmapObject, IntegerPowerMultipliesExponentTimesFromOne) {
+    struct Case {
+        int base, exponent, expected;
+    };
+    const Case cases[] = {{2, 0, 1},   {5, -3, 1},  {2, 8, 256}, {2, 1, 2},          {3, 4, 81},
+                          {-2, 3, -8}, {0, 0, 1},   {0, 2, 0},   {2, 24, 16777216}, {7, -2147483647 - 1, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(integerPower(c.base, c.exponent), c.expected) << c.base << " ^ " << c.exponent;
+    }
+}
+
+TEST(BitmapObject, MessagesAreSilentWhileWarningsAreOff) {
+    BMP image;
+    vellumar::testing_support::WarningsSetting quiet(false);
+    bool resized = true, changed = true, filled = true, set = true;
+    Pixel entry{};
+    const std::string printed = captureStdout([&] {
+        image.pixelAt(5, 5) = rgb(1, 2, 3);
+        resized = image.resize(0, 1);
+        changed = image.changeBitDepth(7);
+        filled = image.fillStandardColorTable();
+        set = image.setTableColor(0, rgb(1, 1, 1));
+        entry = image.tableColor(0);
+    });
+    EXPECT_EQ(printed, "");
+    // The results do not depend on the messages.
+    EXPECT_EQ(image.pixelAt(0, 0), rgb(1, 2, 3));
+    EXPECT_FALSE(resized);
+    EXPECT_FALSE(changed);
+    EXPECT_FALSE(filled);
+    EXPECT_FALSE(set);
+    EXPECT_EQ(entry, white);
 }
 
 }  // namespace
