@@ -21,7 +21,8 @@ using detail::report;
 using detail::Severity;
 
 bool readExact(void* destination, int itemSize, int count, std::FILE* file) {
-    if (std::feof(file) || itemSize <= 0 || count <= 0) return false;
+    if (std::feof(file) || itemSize <= 0 || count < 0) return false;
+    if (count == 0) return true;  // nothing asked, nothing missing
     const std::size_t bytes = static_cast<std::size_t>(itemSize) * static_cast<std::size_t>(count);
     std::array<unsigned char, 64> small;
     std::vector<unsigned char> large(bytes > small.size() ? bytes : 0);
@@ -92,16 +93,19 @@ void unpackIndices(const std::uint8_t* bytes, int width, Store store) {
 
 }  // namespace
 
+// The decoders are public, so a row number or a depth that does not match the
+// object must not reach past the grid or the table: pixels go through pixelAt
+// and indices through tableColor, which move or refuse what lies outside.
 bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
     if (length < 4 * static_cast<std::int64_t>(width)) return false;
-    for (int x = 0; x < width; ++x) std::memcpy(&pixels[x][y], bytes + 4 * static_cast<std::size_t>(x), 4);
+    for (int x = 0; x < width; ++x) std::memcpy(&pixelAt(x, y), bytes + 4 * static_cast<std::size_t>(x), 4);
     return true;
 }
 
 bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
     if (length < 3 * static_cast<std::int64_t>(width)) return false;
     for (int x = 0; x < width; ++x, bytes += 3) {
-        Pixel& pixel = pixels[x][y];  // alpha keeps what it had
+        Pixel& pixel = pixelAt(x, y);  // alpha keeps what it had
         pixel.blue = bytes[0];
         pixel.green = bytes[1];
         pixel.red = bytes[2];
@@ -111,19 +115,21 @@ bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
 
 bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
     if (length < width) return false;
-    for (int x = 0; x < width; ++x) pixels[x][y] = colorTable[bytes[x]];
+    for (int x = 0; x < width; ++x) pixelAt(x, y) = tableColor(bytes[x]);
     return true;
 }
 
 bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
     if (2 * static_cast<std::int64_t>(length) < width) return false;
-    unpackIndices<4>(bytes, width, [&](int x, unsigned index) { pixels[x][y] = colorTable[index]; });
+    unpackIndices<4>(bytes, width,
+                     [&](int x, unsigned index) { pixelAt(x, y) = tableColor(static_cast<int>(index)); });
     return true;
 }
 
 bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
     if (8 * static_cast<std::int64_t>(length) < width) return false;
-    unpackIndices<1>(bytes, width, [&](int x, unsigned index) { pixels[x][y] = colorTable[index]; });
+    unpackIndices<1>(bytes, width,
+                     [&](int x, unsigned index) { pixelAt(x, y) = tableColor(static_cast<int>(index)); });
     return true;
 }
 
@@ -233,7 +239,12 @@ bool BMP::load(const char* fileName) {
         std::int64_t{fileWidth} * fileHeight > maximumPixels) {
         return refuse({tooLarge});
     }
+    // The row buffer too is taken before anything is read, so that no
+    // allocation can fail once the headers are accepted.
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(fileWidth, depth));
+    std::vector<std::uint8_t> row;
     try {
+        row.resize(paddedLength);
         resize(fileWidth, fileHeight);
     } catch (const std::bad_alloc&) {
         return refuse({tooLarge});
@@ -286,9 +297,7 @@ bool BMP::load(const char* fileName) {
     skipExtraData();
 
     // Rows bottom-up, each read whole and decoded only when complete.
-    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, depth));
     const int length = static_cast<int>(paddedLength);
-    std::vector<std::uint8_t> row(paddedLength);
     for (int y = height - 1; y >= 0; --y) {
         if (std::fread(row.data(), 1, paddedLength, file) != paddedLength) {
             report(Severity::Error, {"Could not read proper amount of data."});
