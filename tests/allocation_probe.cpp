@@ -1,0 +1,39 @@
+#include "allocation_probe.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+std::atomic<std::size_t> largest{0};
+std::atomic<std::size_t> limit{0};  // 0: no limit
+
+void* allocate(std::size_t size) {
+    std::size_t seen = largest.load();
+    while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+    }
+    const std::size_t cap = limit.load();
+    if (cap != 0 && size > cap) throw std::bad_alloc();
+    if (void* memory = std::malloc(size == 0 ? 1 : size)) return memory;
+    throw std::bad_alloc();
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
+
+namespace vellumar::testing {
+
+std::size_t largestAllocation() { return largest.load(); }
+void resetLargestAllocation() { largest.store(0); }
+
+AllocationLimit::AllocationLimit(std::size_t bytes) { limit.store(bytes); }
+AllocationLimit::~AllocationLimit() { limit.store(0); }
+
+}  // namespace vellumar::testing

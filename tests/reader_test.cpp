@@ -1,0 +1,799 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "allocation_probe.h"
+#include "bmp.h"
+#include "bmp_builder.h"
+#include "read_exact.h"
+#include "reader_support.h"
+
+namespace {
+
+using vellumar::BMP;
+using vellumar::Pixel;
+using namespace vellumar::testing;
+
+constexpr std::size_t oneMebibyte = std::size_t{1} << 20;
+
+// Joins expected lines, putting the file's path wherever "<file>" stands.
+std::string expectedOutput(const std::vector<std::string>& lines, const std::string& path) {
+    std::string text;
+    for (std::string line : lines) {
+        for (std::size_t at = line.find("<file>"); at != std::string::npos; at = line.find("<file>")) {
+            line.replace(at, 6, path);
+        }
+        text += line + "\n";
+    }
+    return text;
+}
+
+const std::string shortData = "Vellumar Error: Could not read proper amount of data.";
+const std::vector<std::string> underspecifiedTable = {
+    "Vellumar Warning: file <file> has an underspecified",
+    "                 color table. The table will be padded with extra",
+    "                 white (255,255,255,0) entries."};
+const std::vector<std::string> extraData = {"Vellumar Warning: Extra meta data detected in file <file>",
+                                            "                 Data will be skipped."};
+
+std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// Headers whose resolution differs from anything an object holds before.
+Headers fileHeaders(int depth, int width, int height, std::uint32_t pixelOffset) {
+    Headers headers;
+    headers.biBitCount = static_cast<std::uint16_t>(depth);
+    headers.biWidth = width;
+    headers.biHeight = height;
+    headers.bfOffBits = pixelOffset;
+    headers.biXPelsPerMeter = 3333;
+    headers.biYPelsPerMeter = 4444;
+    return headers;
+}
+
+// A 1 x 1 24-bit file, changed by `edit` before it is written.
+Bytes edited(const std::function<void(Headers&)>& edit) {
+    Headers headers = fileHeaders(24, 1, 1, 54);
+    edit(headers);
+    return headers.start().row({1, 2, 3}).bytes;
+}
+
+// ---------------------------------------------------------------------------
+// readExact
+
+TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheFileHasEnded) {
+    const std::string path = writeTempFile("read_exact", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+
+    std::uint8_t whole[4] = {};
+    EXPECT_TRUE(vellumar::readExact(whole, 2, 2, file));
+    EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+    EXPECT_TRUE(vellumar::readExact(whole, 4, 0, file)) << "nothing asked, nothing missing";
+
+    // Six bytes remain: one whole item of four, then two bytes of a second.
+    std::uint8_t partial[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_FALSE(vellumar::readExact(partial, 4, 2, file));
+    EXPECT_EQ(std::vector<std::uint8_t>(partial, partial + 8),
+              (std::vector<std::uint8_t>{5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
+
+    std::uint8_t after = 0xEE;
+    EXPECT_FALSE(vellumar::readExact(&after, 1, 1, file));
+    EXPECT_FALSE(vellumar::readExact(&after, 1, 0, file)) << "the end of the file was already met";
+    EXPECT_EQ(after, 0xEE);
+    std::fclose(file);
+}
+
+// ---------------------------------------------------------------------------
+// Refused files: message, result and the state left behind.
+
+enum class After { Unchanged, ResetOwnResolution, ResetFileResolution };
+
+struct RefusalCase {
+    std::string name;
+    Bytes bytes;
+    std::vector<std::string> lines;
+    After after;
+    bool fileExists = true;
+};
+
+void PrintTo(const RefusalCase& refusal, std::ostream* out) { *out << refusal.name; }
+
+// An object unlike the reset state in every respect: 3 x 2 at depth 8, a
+// drawn pixel, a changed table entry and a resolution of its own.
+void prepareUsedObject(BMP& image) {
+    Headers headers = fileHeaders(24, 3, 2, 54);
+    headers.biXPelsPerMeter = 1111;
+    headers.biYPelsPerMeter = 2222;
+    const Bytes bytes = headers.start().row({1, 2, 3, 4, 5, 6, 7, 8, 9}).row({9, 8, 7, 6, 5, 4, 3, 2, 1}).bytes;
+    ASSERT_TRUE(image.load(writeTempFile("used_object", bytes).c_str()));
+    image.changeBitDepth(8);
+    image.setTableColor(3, Pixel{1, 2, 3, 4});
+    image.pixelAt(2, 1) = Pixel{9, 8, 7, 6};
+}
+
+// An OS/2-style file: a 12-byte header (16-bit width and height, no
+// resolution) and a table of 3-byte entries. Bytes 38 to 45 hold 0x11, where
+// a 40-byte header would have its resolution.
+Bytes twelveByteHeaderFile() {
+    ByteWriter out;
+    out.u8('B').u8('M').u32(0).u16(0).u16(0).u32(14 + 12 + 6);
+    out.u32(12).u16(8).u16(2).u16(1).u16(1);
+    out.append({0, 0, 0, 255, 255, 255});
+    return out.repeat(0x11, 28).bytes;  // the rows and the next bytes
+}
+
+class HeaderRefusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(HeaderRefusal, PrintsOnlyTheFirstFailingTestAndLeavesTheStateItsOutcomeGives) {
+    const RefusalCase& refusal = GetParam();
+    std::string path = tempPath("missing");
+    if (refusal.fileExists) {
+        path = writeTempFile("refusal_" + refusal.name, refusal.bytes);
+    } else {
+        std::remove(path.c_str());
+    }
+
+    BMP image;
+    prepareUsedObject(image);
+    const Snapshot before(image);
+    resetLargestAllocation();
+    LoadOutcome outcome;
+    {
+        // A reader that asked for the picture's memory would fail here at once
+        // rather than paint gigabytes white.
+        const AllocationLimit limit(oneMebibyte);
+        outcome = loadCapturing(image, path);
+    }
+    EXPECT_LT(largestAllocation(), oneMebibyte);
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.output, expectedOutput(refusal.lines, path));
+
+    switch (refusal.after) {
+        case After::Unchanged:
+            EXPECT_EQ(Snapshot(image), before);
+            break;
+        case After::ResetOwnResolution:
+            expectResetState(image);
+            EXPECT_EQ(image.getXPelsPerMeter(), 1111);
+            EXPECT_EQ(image.getYPelsPerMeter(), 2222);
+            break;
+        case After::ResetFileResolution:
+            expectResetState(image);
+            EXPECT_EQ(image.getXPelsPerMeter(), 3333);
+            EXPECT_EQ(image.getYPelsPerMeter(), 4444);
+            break;
+    }
+
+    // Silenced: nothing printed, the same result and the same object.
+    BMP silenced;
+    prepareUsedObject(silenced);
+    const LoadOutcome quiet = loadSilenced(silenced, path);
+    EXPECT_FALSE(quiet.result);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_EQ(Snapshot(silenced), Snapshot(image));
+}
+
+const std::string corrupted = "Vellumar Error: <file> is obviously corrupted.";
+const std::vector<std::string> rleLines = {"Vellumar Error: <file> is (RLE) compressed.",
+                                           "               Vellumar does not support compression."};
+const std::vector<std::string> bitFieldLines = {"Vellumar Error: <file> uses bit fields and is not a",
+                                                "               16-bit file. This is not supported."};
+const std::string badDepth = "Vellumar Error: <file> has unrecognized bit depth.";
+const std::string badSize = "Vellumar Error: <file> has a non-positive width or height.";
+
+std::vector<std::string> unsupportedFormat(const std::string& value) {
+    return {"Vellumar Error: <file> is in an unsupported format.", "               (bmih.biCompression = " + value + ")",
+            "               The file is probably an old OS2 bitmap or corrupted."};
+}
+
+Bytes firstBytes(std::size_t count) {
+    Bytes bytes = edited([](Headers&) {});
+    bytes.resize(count);
+    return bytes;
+}
+
+// 65,536 x 32,767 pixels at one bit: a 256 MiB file by its rows, 8 GiB in memory.
+Bytes hugeOneBitFile() {
+    Headers headers = fileHeaders(1, 65536, 32767, 62);
+    return headers.start().entry(0, 0, 0).entry(255, 255, 255).repeat(0, 38).bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, HeaderRefusal,
+    ::testing::Values(
+        RefusalCase{"MissingFile", {}, {"Vellumar Error: Cannot open file <file> for input."},
+                    After::ResetOwnResolution, false},
+        RefusalCase{"EmptyFile", {}, {corrupted}, After::ResetOwnResolution},
+        RefusalCase{"LoneB", {'B'}, {corrupted}, After::ResetOwnResolution},
+        RefusalCase{"NotBM",
+                    edited([](Headers& h) { h.signature1 = 'A'; }),
+                    {"Vellumar Error: <file> is not a Windows BMP file!"},
+                    After::Unchanged},
+        RefusalCase{"TwoBytesNotBM", {'M', 'B'}, {"Vellumar Error: <file> is not a Windows BMP file!"},
+                    After::Unchanged},
+        RefusalCase{"CutInsideInfoHeader", firstBytes(30), {corrupted}, After::ResetOwnResolution},
+        RefusalCase{"CutInLastField", firstBytes(53), {corrupted}, After::ResetOwnResolution},
+        RefusalCase{"TwelveByteInfoHeader",
+                    twelveByteHeaderFile(),
+                    {"Vellumar Error: <file> has an unsupported info header size of 12 bytes."},
+                    After::ResetOwnResolution},
+        RefusalCase{"ShortInfoHeaderBeforeCompression",
+                    edited([](Headers& h) {
+                        h.biSize = 39;
+                        h.biCompression = 1;
+                    }),
+                    {"Vellumar Error: <file> has an unsupported info header size of 39 bytes."},
+                    After::ResetOwnResolution},
+        RefusalCase{"Compression1", edited([](Headers& h) { h.biCompression = 1; }), rleLines,
+                    After::ResetFileResolution},
+        RefusalCase{"Compression2",
+                    edited([](Headers& h) {
+                        h.biCompression = 2;
+                        h.biBitCount = 4;
+                    }),
+                    rleLines, After::ResetFileResolution},
+        RefusalCase{"BitFieldsAt32Bits",
+                    edited([](Headers& h) {
+                        h.biCompression = 3;
+                        h.biBitCount = 32;
+                    }),
+                    bitFieldLines, After::ResetFileResolution},
+        RefusalCase{"Compression4", edited([](Headers& h) { h.biCompression = 4; }), unsupportedFormat("4"),
+                    After::ResetFileResolution},
+        RefusalCase{"CompressionAllOnes", edited([](Headers& h) { h.biCompression = 4294967295u; }),
+                    unsupportedFormat("4294967295"), After::ResetFileResolution},
+        RefusalCase{"BitCount2", edited([](Headers& h) { h.biBitCount = 2; }), {badDepth},
+                    After::ResetFileResolution},
+        RefusalCase{"WidthZero", edited([](Headers& h) { h.biWidth = 0; }), {badSize}, After::ResetFileResolution},
+        RefusalCase{"TopDown", edited([](Headers& h) { h.biHeight = -256; }), {badSize},
+                    After::ResetFileResolution},
+        RefusalCase{"RunLengthBeforeDepth",
+                    edited([](Headers& h) {
+                        h.biCompression = 1;
+                        h.biBitCount = 3;
+                    }),
+                    rleLines, After::ResetFileResolution},
+        RefusalCase{"BitFieldsBeforeDepth",
+                    edited([](Headers& h) {
+                        h.biCompression = 3;
+                        h.biBitCount = 2;
+                    }),
+                    bitFieldLines, After::ResetFileResolution},
+        RefusalCase{"DepthBeforeSize",
+                    edited([](Headers& h) {
+                        h.biBitCount = 5;
+                        h.biWidth = 0;
+                    }),
+                    {badDepth}, After::ResetFileResolution},
+        RefusalCase{"HugeSquare",
+                    edited([](Headers& h) {
+                        h.biWidth = 1 << 30;
+                        h.biHeight = 1 << 30;
+                    }),
+                    {"Vellumar Error: <file> is too large (1073741824 x 1073741824 pixels)."},
+                    After::ResetFileResolution},
+        RefusalCase{"HugeOneBit", hugeOneBitFile(),
+                    {"Vellumar Error: <file> is too large (65536 x 32767 pixels)."}, After::ResetFileResolution},
+        RefusalCase{"RowBeyondTheFormat",
+                    edited([](Headers& h) {
+                        h.biBitCount = 32;
+                        h.biWidth = 1 << 26;  // 2^31 bits in a row, though only 2^26 pixels
+                    }),
+                    {"Vellumar Error: <file> is too large (67108864 x 1 pixels)."}, After::ResetFileResolution},
+        RefusalCase{"SizeBeforeTooLarge",
+                    edited([](Headers& h) {
+                        h.biWidth = 1 << 30;
+                        h.biHeight = -(1 << 30);
+                    }),
+                    {badSize}, After::ResetFileResolution}),
+    [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
+
+TEST(Reader, RefusesAPictureWhoseMemoryCannotBeHad) {
+    const std::string path =
+        writeTempFile("no_memory", fileHeaders(24, 200, 100, 54).start().repeat(0, 600 * 100).bytes);
+    BMP image;
+    LoadOutcome outcome;
+    {
+        const AllocationLimit limit(64 * 1024);  // the grid needs 80,000 bytes
+        outcome = loadCapturing(image, path);
+    }
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.output, expectedOutput({"Vellumar Error: <file> is too large (200 x 100 pixels)."}, path));
+    expectResetState(image);
+    EXPECT_EQ(image.getXPelsPerMeter(), 3333);
+}
+
+// ---------------------------------------------------------------------------
+// Accepted headers: colour table, extra data and where the rows begin.
+
+struct TableEntry {
+    int index;
+    Pixel color;
+};
+
+struct PixelValue {
+    int x;
+    int y;
+    Pixel color;
+};
+
+struct AcceptedCase {
+    std::string name;
+    Bytes bytes;
+    std::vector<std::string> lines;
+    bool result;
+    int depth;
+    int width;
+    int height;
+    std::vector<TableEntry> table;
+    std::vector<PixelValue> pixels;
+};
+
+void PrintTo(const AcceptedCase& accepted, std::ostream* out) { *out << accepted.name; }
+
+class AcceptedHeaders : public ::testing::TestWithParam<AcceptedCase> {};
+
+TEST_P(AcceptedHeaders, ReadTheTableSkipTheExtraDataAndFindTheRows) {
+    const AcceptedCase& accepted = GetParam();
+    const std::string path = writeTempFile("accepted_" + accepted.name, accepted.bytes);
+    BMP image;
+    const LoadOutcome outcome = loadCapturing(image, path);
+    EXPECT_EQ(outcome.result, accepted.result);
+    EXPECT_EQ(outcome.output, expectedOutput(accepted.lines, path));
+    EXPECT_EQ(image.getBitDepth(), accepted.depth);
+    EXPECT_EQ(image.getWidth(), accepted.width);
+    EXPECT_EQ(image.getHeight(), accepted.height);
+    EXPECT_EQ(image.getXPelsPerMeter(), 3333);
+    EXPECT_EQ(image.getYPelsPerMeter(), 4444);
+    for (const TableEntry& entry : accepted.table) {
+        EXPECT_EQ(image.tableColor(entry.index), entry.color) << "table entry " << entry.index;
+    }
+    for (const PixelValue& pixel : accepted.pixels) {
+        EXPECT_EQ(image.pixelAt(pixel.x, pixel.y), pixel.color) << "pixel " << pixel.x << ", " << pixel.y;
+    }
+
+    BMP silenced;
+    const LoadOutcome quiet = loadSilenced(silenced, path);
+    EXPECT_EQ(quiet.result, accepted.result);
+    EXPECT_EQ(quiet.output, "");
+    EXPECT_EQ(Snapshot(silenced), Snapshot(image));
+}
+
+constexpr Pixel white = whitePixel;
+constexpr Pixel entry0{10, 20, 30, 40};
+constexpr Pixel entry1{50, 60, 70, 80};
+
+Pixel patternEntry(int i) {
+    return Pixel{static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(100 + i), static_cast<std::uint8_t>(200 - i),
+                 9};
+}
+
+ByteWriter& patternTable(ByteWriter& out, int entries) {
+    for (int i = 0; i < entries; ++i) {
+        const Pixel p = patternEntry(i);
+        out.entry(p.blue, p.green, p.red, p.alpha);
+    }
+    return out;
+}
+
+ByteWriter& twoEntries(ByteWriter& out) {
+    return out.entry(entry0.blue, entry0.green, entry0.red, entry0.alpha)
+        .entry(entry1.blue, entry1.green, entry1.red, entry1.alpha);
+}
+
+Bytes oneBitStandardOffset() {
+    ByteWriter out = fileHeaders(1, 2, 2, 62).start();
+    return twoEntries(out).row({0x80}).row({0x40}).bytes;  // bottom row first
+}
+
+Bytes oneBitOffset61() {
+    // One entry, then the row at 58, then three bytes that would be taken
+    // as the row's end if it were read from 61.
+    return fileHeaders(1, 2, 1, 61).start().entry(10, 20, 30, 40).row({0x40}).repeat(0xFF, 3).bytes;
+}
+
+Bytes oneBitOffset72() {
+    ByteWriter out = fileHeaders(1, 2, 1, 72).start();
+    return twoEntries(out).repeat(0, 10).row({0x40}).bytes;
+}
+
+Bytes eightBitOffset118() {
+    ByteWriter out = fileHeaders(8, 3, 1, 118).start();
+    return patternTable(out, 16).row({15, 16, 255}).bytes;
+}
+
+Bytes eightBitOffset1088() {
+    ByteWriter out = fileHeaders(8, 3, 1, 1088).start();
+    return patternTable(out, 256).repeat(5, 10).row({15, 16, 255}).bytes;
+}
+
+Bytes eightBitTableCutShort() {
+    ByteWriter out = fileHeaders(8, 3, 1, 1078).start();
+    return patternTable(out, 10).bytes;
+}
+
+Bytes trueColour(std::uint32_t pixelOffset, std::uint32_t infoSize, std::size_t extraBytes) {
+    Headers headers = fileHeaders(24, 1, 1, pixelOffset);
+    headers.biSize = infoSize;
+    return headers.start().repeat(0xEE, extraBytes).row({1, 2, 3}).bytes;
+}
+
+Bytes sixteenBitMasks(std::uint32_t pixelOffset, std::size_t extraBytes) {
+    Headers headers = fileHeaders(16, 1, 1, pixelOffset);
+    headers.biCompression = 3;
+    return headers.start().mask(0xF800).mask(0x07E0).mask(0x001F).repeat(0xFF, extraBytes).u16(0xF800).u16(0xFFFF).bytes;
+}
+
+// A longer info header at an indexed depth: its tail is header, not table.
+Bytes longInfoHeader(int depth, std::uint32_t infoSize, std::size_t entries, std::size_t extraBytes, Bytes row) {
+    const auto pixelOffset = static_cast<std::uint32_t>(14 + infoSize + 4 * entries + extraBytes);
+    Headers headers = fileHeaders(depth, 2, 1, pixelOffset);
+    headers.biSize = infoSize;
+    ByteWriter out = headers.start();
+    out.repeat(0x42, infoSize - 40);  // masks, colour space and the like
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::uint8_t level = i == 0 ? 0 : 255;
+        if (entries == 2) {
+            out.entry(level, level, level);
+        } else {
+            const Pixel p = patternEntry(static_cast<int>(i));
+            out.entry(p.blue, p.green, p.red, p.alpha);
+        }
+    }
+    return out.repeat(0x33, extraBytes).row(row).bytes;
+}
+
+Bytes infoHeaderPastTheEnd() {
+    Headers headers = fileHeaders(1, 1, 1, 62);
+    headers.biSize = 4000;
+    return headers.start().entry(1, 2, 3).entry(4, 5, 6).row({0x80}).bytes;
+}
+
+// The eighth entry of the standard 8-bit table, by its rule: red 32 x 2, green 32 x 1.
+constexpr Pixel standardEntry10{0, 32, 64, 0};
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, AcceptedHeaders,
+    ::testing::Values(
+        AcceptedCase{"OneBitStandardOffset", oneBitStandardOffset(), {}, true, 1, 2, 2,
+                     {{0, entry0}, {1, entry1}},
+                     {{0, 1, entry1}, {1, 1, entry0}, {0, 0, entry0}, {1, 0, entry1}}},
+        AcceptedCase{"OneBitOffset61", oneBitOffset61(), underspecifiedTable, true, 1, 2, 1,
+                     {{0, entry0}, {1, white}},
+                     {{0, 0, entry0}, {1, 0, white}}},
+        AcceptedCase{"OneBitOffset72", oneBitOffset72(), extraData, true, 1, 2, 1,
+                     {{0, entry0}, {1, entry1}},
+                     {{0, 0, entry0}, {1, 0, entry1}}},
+        AcceptedCase{"EightBitOffset118", eightBitOffset118(), underspecifiedTable, true, 8, 3, 1,
+                     {{0, patternEntry(0)}, {15, patternEntry(15)}, {16, white}, {255, white}},
+                     {{0, 0, patternEntry(15)}, {1, 0, white}, {2, 0, white}}},
+        AcceptedCase{"EightBitOffset1088", eightBitOffset1088(), extraData, true, 8, 3, 1,
+                     {{16, patternEntry(16)}, {255, patternEntry(255)}},
+                     {{0, 0, patternEntry(15)}, {1, 0, patternEntry(16)}, {2, 0, patternEntry(255)}}},
+        AcceptedCase{"EightBitTableCutShort", eightBitTableCutShort(), {shortData}, false, 8, 3, 1,
+                     {{9, patternEntry(9)}, {10, standardEntry10}},
+                     {{0, 0, white}, {2, 0, white}}},
+        AcceptedCase{"TrueColourOffset54", trueColour(54, 40, 0), {}, true, 24, 1, 1, {},
+                     {{0, 0, Pixel{1, 2, 3, 0}}}},
+        AcceptedCase{"TrueColourOffset58", trueColour(58, 40, 4), extraData, true, 24, 1, 1, {},
+                     {{0, 0, Pixel{1, 2, 3, 0}}}},
+        AcceptedCase{"TrueColourInfoHeader124", trueColour(138, 124, 84), extraData, true, 24, 1, 1, {},
+                     {{0, 0, Pixel{1, 2, 3, 0}}}},
+        AcceptedCase{"SixteenBitMasksOffset66", sixteenBitMasks(66, 0), {}, true, 16, 1, 1, {},
+                     {{0, 0, Pixel{0, 0, 248, 0}}}},
+        AcceptedCase{"SixteenBitMasksOffset70", sixteenBitMasks(70, 4), extraData, true, 16, 1, 1, {},
+                     {{0, 0, Pixel{0, 0, 248, 0}}}},
+        AcceptedCase{"OneBitInfoHeader108", longInfoHeader(1, 108, 2, 0, {0x40}), {}, true, 1, 2, 1,
+                     {{0, blackPixel}, {1, white}},
+                     {{0, 0, blackPixel}, {1, 0, white}}},
+        AcceptedCase{"OneBitInfoHeader108WithExtraData", longInfoHeader(1, 108, 2, 6, {0x40}), extraData, true, 1,
+                     2, 1, {{0, blackPixel}, {1, white}},
+                     {{0, 0, blackPixel}, {1, 0, white}}},
+        AcceptedCase{"FourBitInfoHeader124ShortTable", longInfoHeader(4, 124, 4, 0, {0x34}), underspecifiedTable,
+                     true, 4, 2, 1, {{3, patternEntry(3)}, {4, white}, {15, white}},
+                     {{0, 0, patternEntry(3)}, {1, 0, white}}},
+        AcceptedCase{"OneBitInfoHeaderPastTheEnd", infoHeaderPastTheEnd(), concat(underspecifiedTable, {shortData}),
+                     false, 1, 1, 1, {{0, white}, {1, white}},
+                     {{0, 0, white}}}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Pixel rows
+
+struct RowCase {
+    int depth;
+    int width;
+};
+
+std::string rowName(const RowCase& row) {
+    return "Depth" + std::to_string(row.depth) + "Width" + std::to_string(row.width);
+}
+
+std::string rowCaseName(const ::testing::TestParamInfo<RowCase>& info) { return rowName(info.param); }
+
+class IndexedRows : public ::testing::TestWithParam<RowCase> {};
+
+// A table whose entries differ from the standard ones and carry an alpha
+// byte; at one bit it lists white first.
+Pixel indexedEntry(int depth, int i) {
+    if (depth == 1) return i == 0 ? white : blackPixel;
+    return Pixel{static_cast<std::uint8_t>(3 * i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(7 * i),
+                 static_cast<std::uint8_t>(i + 1)};
+}
+
+TEST_P(IndexedRows, LookEveryIndexUpAndIgnoreUnusedBitsAndPadding) {
+    const int depth = GetParam().depth;
+    const int width = GetParam().width;
+    const int height = 3;
+    const int colours = 1 << depth;
+    auto indexAt = [&](int x, int y) { return (5 * x + 3 * y + x / 7) % colours; };
+
+    ByteWriter out = fileHeaders(depth, width, height, static_cast<std::uint32_t>(54 + 4 * colours)).start();
+    for (int i = 0; i < colours; ++i) {
+        const Pixel p = indexedEntry(depth, i);
+        out.entry(p.blue, p.green, p.red, p.alpha);
+    }
+    for (int y = height - 1; y >= 0; --y) {
+        // Unused low bits of the last byte are set, as is every padding byte.
+        Bytes row((static_cast<std::size_t>(width) * depth + 7) / 8, 0xFF);
+        for (int x = 0; x < width; ++x) {
+            const int bit = x * depth;
+            const int shift = 8 - depth - bit % 8;
+            std::uint8_t& byte = row[static_cast<std::size_t>(bit / 8)];
+            byte = static_cast<std::uint8_t>((byte & ~((colours - 1) << shift)) | indexAt(x, y) << shift);
+        }
+        out.row(row, 0xFF);
+    }
+
+    BMP image;
+    const LoadOutcome outcome = loadCapturing(image, writeTempFile(rowName(GetParam()), out.bytes));
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.output, "");
+    ASSERT_EQ(image.getWidth(), width);
+    ASSERT_EQ(image.getHeight(), height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            EXPECT_EQ(image.pixelAt(x, y), indexedEntry(depth, indexAt(x, y))) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, IndexedRows,
+                         ::testing::Values(RowCase{1, 33}, RowCase{1, 8}, RowCase{4, 3}, RowCase{4, 1},
+                                           RowCase{8, 5}),
+                         rowCaseName);
+
+class TrueColourRows : public ::testing::TestWithParam<RowCase> {};
+
+TEST_P(TrueColourRows, CopyTheBytesBlueFirstWithAlphaOnlyAt32Bits) {
+    const int depth = GetParam().depth;
+    const int width = GetParam().width;
+    const int height = 2;
+    const int bytesPerPixel = depth / 8;
+    auto byteAt = [](int x, int y, int k) { return static_cast<std::uint8_t>(40 * k + 10 * x + y + 1); };
+
+    ByteWriter out = fileHeaders(depth, width, height, 54).start();
+    for (int y = height - 1; y >= 0; --y) {
+        Bytes row;
+        for (int x = 0; x < width; ++x) {
+            for (int k = 0; k < bytesPerPixel; ++k) row.push_back(byteAt(x, y, k));
+        }
+        out.row(row, 0xFF);
+    }
+
+    BMP image;
+    const LoadOutcome outcome = loadCapturing(image, writeTempFile(rowName(GetParam()), out.bytes));
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.output, "");
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel expected{byteAt(x, y, 0), byteAt(x, y, 1), byteAt(x, y, 2),
+                                 depth == 32 ? byteAt(x, y, 3) : std::uint8_t{0}};
+            EXPECT_EQ(image.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, TrueColourRows,
+                         ::testing::Values(RowCase{24, 1}, RowCase{24, 5}, RowCase{32, 3}), rowCaseName);
+
+struct SixteenBitCase {
+    std::string name;
+    bool fileMasks;  // 5-6-5 masks in the file, else the 5-5-5 default
+    std::uint16_t words[2][3];  // [y][x]
+    Pixel expected[2][3];
+};
+
+class SixteenBitRows : public ::testing::TestWithParam<SixteenBitCase> {};
+
+TEST_P(SixteenBitRows, KeepTheTopFiveBitsOfEachField) {
+    const SixteenBitCase& sixteen = GetParam();
+    Headers headers = fileHeaders(16, 3, 2, sixteen.fileMasks ? 66 : 54);
+    headers.biCompression = sixteen.fileMasks ? 3 : 0;
+    ByteWriter out = headers.start();
+    if (sixteen.fileMasks) out.mask(0xF800).mask(0x07E0).mask(0x001F);
+    for (int y = 1; y >= 0; --y) {
+        for (std::uint16_t word : sixteen.words[y]) out.u16(word);
+        out.u16(0xFFFF);  // padding: three words make six bytes
+    }
+
+    BMP image;
+    const LoadOutcome outcome = loadCapturing(image, writeTempFile("sixteen_" + sixteen.name, out.bytes));
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.output, "");
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 3; ++x) {
+            EXPECT_EQ(image.pixelAt(x, y), sixteen.expected[y][x])
+                << "word " << std::hex << sixteen.words[y][x] << " at " << std::dec << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reader, SixteenBitRows,
+    ::testing::Values(
+        SixteenBitCase{"DefaultMasks",
+                       false,
+                       {{0x7FFF, 0x001F, 0x8000}, {0x7C00, 0x03E0, 0x0421}},
+                       {{Pixel{248, 248, 248, 0}, Pixel{248, 0, 0, 0}, Pixel{0, 0, 0, 0}},
+                        {Pixel{0, 0, 248, 0}, Pixel{0, 248, 0, 0}, Pixel{8, 8, 8, 0}}}},
+        SixteenBitCase{"FileMasks565",
+                       true,
+                       {{0xFFFF, 0x0020, 0x07E0}, {0xF800, 0x001F, 0x0840}},
+                       {{Pixel{248, 248, 248, 0}, Pixel{0, 0, 0, 0}, Pixel{0, 248, 0, 0}},
+                        {Pixel{0, 0, 248, 0}, Pixel{248, 0, 0, 0}, Pixel{0, 8, 8, 0}}}}),
+    [](const ::testing::TestParamInfo<SixteenBitCase>& info) { return info.param.name; });
+
+// Files whose pixel data ends early. Every byte present decodes to black, so
+// a row that was decoded shows as black and one that was not stays white.
+struct ShortCase {
+    std::string name;
+    int depth;
+    int width;
+    int height;
+    int wholeRows;
+    int bytesOfNextRow;
+};
+
+class ShortPixelData : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortPixelData, KeepsTheRowsReadReportsOnceAndFails) {
+    const ShortCase& cut = GetParam();
+    const int paddedRow = (cut.width * cut.depth + 31) / 32 * 4;
+    const int tableEntries = cut.depth == 8 ? 256 : 0;
+    ByteWriter out = fileHeaders(cut.depth, cut.width, cut.height, static_cast<std::uint32_t>(54 + 4 * tableEntries)).start();
+    for (int i = 0; i < tableEntries; ++i) out.entry(0, 0, 0);
+    out.repeat(0, static_cast<std::size_t>(cut.wholeRows * paddedRow + cut.bytesOfNextRow));
+
+    BMP image;
+    const LoadOutcome outcome = loadCapturing(image, writeTempFile("short_" + cut.name, out.bytes));
+    EXPECT_FALSE(outcome.result);
+    EXPECT_EQ(outcome.output, shortData + "\n");
+    ASSERT_EQ(image.getHeight(), cut.height);
+    for (int y = 0; y < cut.height; ++y) {
+        const bool read = y >= cut.height - cut.wholeRows;
+        for (int x = 0; x < cut.width; ++x) {
+            EXPECT_EQ(image.pixelAt(x, y), read ? blackPixel : white) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, ShortPixelData,
+                         ::testing::Values(ShortCase{"EightBitAfterTenRows", 8, 4, 16, 10, 0},
+                                           ShortCase{"SixteenBitAfterTenRows", 16, 4, 16, 10, 0},
+                                           ShortCase{"SixteenBitInsideARow", 16, 3, 4, 2, 3},
+                                           ShortCase{"TwentyFourBitInsideARow", 24, 2, 3, 1, 5}),
+                         [](const ::testing::TestParamInfo<ShortCase>& info) { return info.param.name; });
+
+// ---------------------------------------------------------------------------
+// Row decoders called directly
+
+using Decoder = bool (BMP::*)(const std::uint8_t*, int, int);
+
+struct DecoderCase {
+    int depth;
+    int width;
+    int neededLength;
+    Decoder decode;
+};
+
+TEST(RowDecoders, RefuseABufferTooShortForTheRowAndStoreNothing) {
+    const DecoderCase cases[] = {{32, 3, 12, &BMP::unpackRow32},
+                                 {24, 3, 9, &BMP::unpackRow24},
+                                 {8, 5, 5, &BMP::unpackRow8},
+                                 {4, 3, 2, &BMP::unpackRow4},
+                                 {1, 33, 5, &BMP::unpackRow1}};
+    for (const DecoderCase& decoder : cases) {
+        SCOPED_TRACE("depth " + std::to_string(decoder.depth));
+        BMP image;
+        image.changeBitDepth(decoder.depth);
+        image.resize(decoder.width, 1);
+        const Bytes zeros(static_cast<std::size_t>(decoder.neededLength), 0);
+        EXPECT_FALSE((image.*decoder.decode)(zeros.data(), decoder.neededLength - 1, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), white);
+        EXPECT_TRUE((image.*decoder.decode)(zeros.data(), decoder.neededLength, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), blackPixel);
+    }
+}
+
+TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
+    BMP image;
+    image.changeBitDepth(1);  // a table of two entries
+    const std::uint8_t bytes[4] = {200, 7, 8, 9};
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(image.unpackRow8(bytes, 4, 0));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Vellumar Warning: Requested color number 200 is outside the allowed\n"
+              "                 range [0,1]. Ignoring request to get this color.\n");
+    EXPECT_EQ(image.pixelAt(0, 0), white);
+
+    ::testing::internal::CaptureStdout();
+    EXPECT_TRUE(image.unpackRow24(bytes + 1, 3, 5));
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              "Vellumar Warning: Attempted to access non-existent pixel;\n"
+              "                 Truncating request to fit in the range [0,0] x [0,0].\n");
+    EXPECT_EQ(image.pixelAt(0, 0), (Pixel{7, 8, 9, 0}));
+}
+
+// ---------------------------------------------------------------------------
+// What the writer saves, the reader reads back.
+
+class RoundTrip : public ::testing::TestWithParam<int> {};
+
+TEST_P(RoundTrip, GivesBackTheSavedPicture) {
+    const int depth = GetParam();
+    const int width = 7;
+    const int height = 5;
+    BMP original;
+    original.changeBitDepth(depth);
+    original.resize(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            original.pixelAt(x, y) =
+                depth <= 8 ? original.tableColor((3 * x + 5 * y) % original.colorCount())
+                           : Pixel{static_cast<std::uint8_t>(37 * x + y), static_cast<std::uint8_t>(51 * y + 3 * x),
+                                   static_cast<std::uint8_t>(200 - 11 * x), static_cast<std::uint8_t>(x * y + 1)};
+        }
+    }
+    const std::string path = tempPath("round_trip_" + std::to_string(depth));
+    ASSERT_TRUE(original.save(path.c_str()));
+
+    BMP copy;
+    const LoadOutcome outcome = loadCapturing(copy, path);
+    EXPECT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.output, "");
+    ASSERT_EQ(copy.getBitDepth(), depth);
+    ASSERT_EQ(copy.getWidth(), width);
+    ASSERT_EQ(copy.getHeight(), height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Pixel expected = original.pixelAt(x, y);
+            if (depth == 16) {  // five bits a channel; no alpha
+                expected = Pixel{static_cast<std::uint8_t>(expected.blue & 0xF8),
+                                 static_cast<std::uint8_t>(expected.green & 0xF8),
+                                 static_cast<std::uint8_t>(expected.red & 0xF8), 0};
+            } else if (depth == 24) {
+                expected.alpha = 0;
+            }
+            EXPECT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+        }
+    }
+    if (depth <= 8) {
+        EXPECT_EQ(Snapshot(copy).table, Snapshot(original).table);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reader, RoundTrip, ::testing::Values(1, 4, 8, 16, 24, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Depth" + std::to_string(info.param);
+                         });
+
+}  // namespace
