@@ -3,6 +3,7 @@
 
 #include "bmp.h"
 #include "byte_order.h"
+#include "grid_memory.h"
 #include "messages.h"
 
 namespace vellumar {
@@ -89,9 +90,14 @@ void BITMAPINFOHEADER::swapByteOrder() {
     biClrImportant = swapBytes(biClrImportant);
 }
 
-PixelGrid::PixelGrid(int width, int height, Pixel fill)
-    : columnLength(static_cast<std::size_t>(height)),
-      storage(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), fill) {}
+PixelGrid::PixelGrid(int width, int height, Pixel fill) : columnLength(static_cast<std::size_t>(height)) {
+    // Allocated, offered huge pages, and only then painted: the first touch
+    // decides the page size.
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    storage.reserve(count);
+    detail::adviseHugePages(storage.data(), count * sizeof(Pixel));
+    storage.assign(count, fill);
+}
 
 BMP::BMP() : pixels(1, 1, white) {}
 
