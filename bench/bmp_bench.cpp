@@ -8,7 +8,6 @@
 // temporary directory that is removed at the end.
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,9 +212,9 @@ void writePlain(benchmark::State& state, int depth) {
 }
 
 #ifdef QUORVEL_EXECUTABLE
-// Runs a program with its output to /dev/null; its peak resident size in MiB,
-// or a negative number when it did not run and end with status 0.
-double runProgram(const std::vector<std::string>& arguments) {
+// Runs a program with its output to /dev/null; true when it ran and ended
+// with status 0.
+bool runProgram(const std::vector<std::string>& arguments) {
     std::vector<char*> argv;
     for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
@@ -226,11 +225,9 @@ double runProgram(const std::vector<std::string>& arguments) {
     pid_t child = 0;
     const int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0) return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // A 256 x 256 black-and-white picture: a ring and a diagonal band of dots.
@@ -254,29 +251,39 @@ const std::string& conversionInput() {
     return name;
 }
 
+// The converter's peak resident size in MiB, as /usr/bin/time reports it for
+// its child (a process spawned from the benchmark itself would be charged the
+// benchmark's own size); NaN without /usr/bin/time.
+double conversionPeakMiB(const std::string& out) {
+    const std::string report = pathFor("conversion-peak.txt");
+    if (!runProgram({"/usr/bin/time", "-f", "%M", "-o", report, QUORVEL_EXECUTABLE, conversionInput(), out})) {
+        return std::nan("");
+    }
+    std::ifstream in(report);
+    double kilobytes = std::nan("");
+    in >> kilobytes;
+    return kilobytes / 1024.0;
+}
+
 void convertQuorvel(benchmark::State& state) {
     const std::string out = pathFor("conversion-out.bmp");
-    double peak = 0;
     for (auto _ : state) {
         removeOutput(state, out);
-        peak = runProgram({QUORVEL_EXECUTABLE, conversionInput(), out});
-        if (peak < 0) state.SkipWithError("quorvel failed");
+        if (!runProgram({QUORVEL_EXECUTABLE, conversionInput(), out})) state.SkipWithError("quorvel failed");
     }
-    state.counters["peak_MiB"] = peak;
     state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(out));
+    std::remove(out.c_str());
+    state.counters["peak_MiB"] = conversionPeakMiB(out);
 }
 
 void copyOutput(benchmark::State& state) {
     const std::string source = pathFor("conversion-out.bmp");
     runProgram({QUORVEL_EXECUTABLE, conversionInput(), source});
     const std::string copy = pathFor("conversion-copy.bmp");
-    double peak = 0;
     for (auto _ : state) {
         removeOutput(state, copy);
-        peak = runProgram({"cp", source, copy});
-        if (peak < 0) state.SkipWithError("cp failed");
+        if (!runProgram({"cp", source, copy})) state.SkipWithError("cp failed");
     }
-    state.counters["peak_MiB"] = peak;
 }
 #endif
 
