@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -25,10 +26,25 @@ inline void PrintTo(const Pixel& pixel, std::ostream* out) {
 
 namespace vellumar::testing {
 
+// The files a test process made, removed when it ends.
+struct TempFiles {
+    std::vector<std::string> paths;
+    ~TempFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+
+inline TempFiles& tempFiles() {
+    static TempFiles files;
+    return files;
+}
+
 // A path in the temporary directory of its own: tests run in parallel
 // processes, and other checkouts may run the same tests at the same time.
 inline std::string tempPath(const std::string& stem) {
-    return ::testing::TempDir() + "vellumar_reader_" + std::to_string(::getpid()) + "_" + stem + ".bmp";
+    std::string path = ::testing::TempDir() + "vellumar_reader_" + std::to_string(::getpid()) + "_" + stem + ".bmp";
+    tempFiles().paths.push_back(path);
+    return path;
 }
 
 // Writes bytes to a new file in the temporary directory; returns its path.
