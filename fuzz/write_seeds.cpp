@@ -1,0 +1,39 @@
+// Writes the project's own seed files for the fuzz target: one small picture
+// at each depth that `save` writes, with sizes that leave row padding.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "bmp.h"
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s directory\n", argv[0]);
+        return 2;
+    }
+    const std::string directory = argv[1];
+    std::filesystem::create_directories(directory);
+    struct Seed {
+        int depth;
+        int width;
+        int height;
+    };
+    constexpr Seed seeds[] = {{1, 9, 5}, {4, 3, 7}, {8, 5, 3}, {16, 3, 4}, {24, 5, 2}, {32, 3, 3}};
+    for (const Seed& seed : seeds) {
+        vellumar::BMP picture;
+        picture.resize(seed.width, seed.height);
+        picture.changeBitDepth(seed.depth);
+        for (int x = 0; x < seed.width; ++x) {
+            for (int y = 0; y < seed.height; ++y) {
+                vellumar::Pixel& pixel = picture.pixelAt(x, y);
+                pixel.red = static_cast<std::uint8_t>(40 * x);
+                pixel.green = static_cast<std::uint8_t>(60 * y);
+                pixel.blue = static_cast<std::uint8_t>(25 * (x + y));
+                pixel.alpha = static_cast<std::uint8_t>(x * y);
+            }
+        }
+        const std::string name = directory + "/own-" + std::to_string(seed.depth) + "bit.bmp";
+        if (!picture.save(name.c_str())) return 1;
+    }
+    return 0;
+}
