@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the test programs of a normal (not sanitized) build under valgrind's
+# memcheck: any invalid access, use of uninitialised memory or definite or
+# indirect leak fails the run. Usage: scripts/memcheck.sh [build-dir]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+
+memcheck() {
+  valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
+    --errors-for-leak-kinds=definite,indirect "$@"
+}
+
+# Every GoogleTest suite, each in one process, from its own folder as CTest runs it.
+for suite in "$build"/tests/*_tests; do
+  [ -x "$suite" ] || continue
+  echo "memcheck: $suite"
+  (cd "$(dirname "$suite")" && memcheck "./$(basename "$suite")" --gtest_brief=1)
+done
+
+# The fuzz target reads, saves and rereads every seed and regression input;
+# memcheck adds what the sanitizers do not see, reads of uninitialised bytes.
+echo "memcheck: fuzz target over the seeds"
+inputs=("$build/memcheck-seeds")
+"$build"/fuzz/vellumar_fuzz_seeds "${inputs[0]}"
+suite=${QUORVEL_BMPSUITE_DIR:-../shared/bmpsuite}
+for folder in "$suite"/g "$suite"/q "$suite"/b fuzz/regressions; do
+  if [ -d "$folder" ]; then inputs+=("$folder"); fi
+done
+memcheck "$build"/fuzz/vellumar_fuzz_replay "${inputs[@]}" >/dev/null
+
+if [ -x "$build/tool/quorvel" ]; then
+  echo "memcheck: the converter on every example"
+  for example in examples/*.bmp; do
+    memcheck "$build"/tool/quorvel "$example" "$build/memcheck-out.bmp" >/dev/null
+  done
+fi
