@@ -29,9 +29,8 @@ for folder in "$suite"/g "$suite"/q "$suite"/b fuzz/regressions; do
 done
 memcheck "$build"/fuzz/vellumar_fuzz_replay "${inputs[@]}" >/dev/null
 
-if [ -x "$build/tool/quorvel" ]; then
-  echo "memcheck: the converter on every example"
-  for example in examples/*.bmp; do
-    memcheck "$build"/tool/quorvel "$example" "$build/memcheck-out.bmp" >/dev/null
-  done
-fi
+echo "memcheck: the converter"
+for input in examples/*.bmp "${inputs[0]}"/own-1bit.bmp; do
+  [ -f "$input" ] || continue
+  memcheck "$build"/tool/quorvel "$input" "$build/memcheck-out.bmp" >/dev/null
+done

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once as a normal build, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer; then the big-endian check.
+# Builds and runs every test: once as a normal build (then its test programs
+# again under valgrind memcheck), once under AddressSanitizer and
+# UndefinedBehaviorSanitizer; then the big-endian check and a bounded fuzzing
+# run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -8,6 +10,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+bash scripts/memcheck.sh build
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
@@ -20,3 +23,5 @@ if command -v s390x-linux-gnu-g++ >/dev/null && command -v qemu-s390x >/dev/null
 else
   echo "Big-endian check skipped: it needs g++-s390x-linux-gnu and qemu-user."
 fi
+
+bash scripts/fuzz.sh
