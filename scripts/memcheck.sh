@@ -5,10 +5,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
+suppressions=$PWD/scripts/memcheck.supp
 
+# A program's own operator new (the reader tests limit allocations with one)
+# stays in place: memcheck still sees the malloc and free beneath it.
 memcheck() {
   valgrind --quiet --error-exitcode=1 --leak-check=full --show-leak-kinds=definite,indirect \
-    --errors-for-leak-kinds=definite,indirect "$@"
+    --errors-for-leak-kinds=definite,indirect --soname-synonyms=somalloc=nouserintercepts \
+    --suppressions="$suppressions" "$@"
 }
 
 # Every GoogleTest suite, each in one process, from its own folder as CTest runs it.
