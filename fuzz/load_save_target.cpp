@@ -1,5 +1,5 @@
-// The fuzz target: arbitrary bytes go to `load` as a file; a picture it
-// accepts is saved at its own depth and read back, and what must survive the
+// The fuzz target: arbitrary bytes go to `load` as a file; the picture it
+// leaves is saved at its own depth and read back, and what must survive the
 // trip is checked. Shared by the libFuzzer binary and the replay driver.
 #include <sys/mman.h>
 #include <unistd.h>
@@ -132,8 +132,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (declaresCostlyPicture(data, size)) return 0;
     input.replaceContents(data, size);
 
+    // Whatever load made of the input, refused or cut short, is a picture
+    // that must survive being saved and read back.
     vellumar::BMP picture;
-    if (!picture.load(input.name())) return 0;
+    picture.load(input.name());
     if (saveCost(picture) > saveBudget) return 0;
 
     check(picture.save(output.name()), "save");
