@@ -76,8 +76,6 @@ private:
     std::vector<Pixel> storage;
 };
 
-struct ChannelMasks;
-
 // An image as the library holds it: full Pixel values at every depth, plus the
 // depth, colour table and resolution that a BMP file of it would carry.
 class BMP {
@@ -130,8 +128,6 @@ public:
     bool unpackRow32(const std::uint8_t* bytes, int length, int y);
 
 private:
-    void packRow16(std::uint8_t* bytes, int y) const;
-    void unpackRow16(const std::uint8_t* bytes, int y, const ChannelMasks& masks);
     void resetState();
 
     int bitDepth = 24;

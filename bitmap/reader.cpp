@@ -13,6 +13,7 @@
 #include "file_stream.h"
 #include "messages.h"
 #include "read_exact.h"
+#include "row_blocks.h"
 #include "sizes.h"
 
 namespace vellumar {
@@ -91,6 +92,42 @@ void unpackIndices(const std::uint8_t* bytes, int width, Store store) {
     }
 }
 
+// Row decoders: pixelAt(x) gives the row's pixel x and entryOf(i) colour-table
+// entry i; bytes holds the whole row.
+template <typename PixelAt>
+void decodeRow32(const std::uint8_t* bytes, int width, const PixelAt& pixelAt) {
+    for (int x = 0; x < width; ++x) std::memcpy(&pixelAt(x), bytes + 4 * static_cast<std::size_t>(x), 4);
+}
+
+// alpha keeps what it had.
+template <typename PixelAt>
+void decodeRow24(const std::uint8_t* bytes, int width, const PixelAt& pixelAt) {
+    for (int x = 0; x < width; ++x, bytes += 3) {
+        Pixel& pixel = pixelAt(x);
+        pixel.blue = bytes[0];
+        pixel.green = bytes[1];
+        pixel.red = bytes[2];
+    }
+}
+
+template <int bitsPerPixel, typename PixelAt, typename EntryOf>
+void decodeIndexedRow(const std::uint8_t* bytes, int width, const PixelAt& pixelAt, const EntryOf& entryOf) {
+    unpackIndices<bitsPerPixel>(bytes, width, [&](int x, unsigned index) { pixelAt(x) = entryOf(index); });
+}
+
+// Little-endian words; each channel keeps the top five bits of its field,
+// scaled to 0..248. alpha keeps what it had.
+template <typename PixelAt>
+void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks, const PixelAt& pixelAt) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned word = bytes[2 * x] | bytes[2 * x + 1] << 8;
+        Pixel& pixel = pixelAt(x);
+        pixel.red = static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) << 3);
+        pixel.green = static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) << 3);
+        pixel.blue = static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) << 3);
+    }
+}
+
 }  // namespace
 
 // The decoders are public, so a row number or a depth that does not match the
@@ -98,51 +135,35 @@ void unpackIndices(const std::uint8_t* bytes, int width, Store store) {
 // and indices through tableColor, which move or refuse what lies outside.
 bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
     if (length < 4 * static_cast<std::int64_t>(width)) return false;
-    for (int x = 0; x < width; ++x) std::memcpy(&pixelAt(x, y), bytes + 4 * static_cast<std::size_t>(x), 4);
+    decodeRow32(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); });
     return true;
 }
 
 bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
     if (length < 3 * static_cast<std::int64_t>(width)) return false;
-    for (int x = 0; x < width; ++x, bytes += 3) {
-        Pixel& pixel = pixelAt(x, y);  // alpha keeps what it had
-        pixel.blue = bytes[0];
-        pixel.green = bytes[1];
-        pixel.red = bytes[2];
-    }
+    decodeRow24(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); });
     return true;
 }
 
 bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
     if (length < width) return false;
-    for (int x = 0; x < width; ++x) pixelAt(x, y) = tableColor(bytes[x]);
+    decodeIndexedRow<8>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
+                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
     return true;
 }
 
 bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
     if (2 * static_cast<std::int64_t>(length) < width) return false;
-    unpackIndices<4>(bytes, width,
-                     [&](int x, unsigned index) { pixelAt(x, y) = tableColor(static_cast<int>(index)); });
+    decodeIndexedRow<4>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
+                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
     return true;
 }
 
 bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
     if (8 * static_cast<std::int64_t>(length) < width) return false;
-    unpackIndices<1>(bytes, width,
-                     [&](int x, unsigned index) { pixelAt(x, y) = tableColor(static_cast<int>(index)); });
+    decodeIndexedRow<1>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
+                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
     return true;
-}
-
-// Little-endian words; each channel keeps the top five bits of its field,
-// scaled to 0..248. alpha keeps what it had.
-void BMP::unpackRow16(const std::uint8_t* bytes, int y, const ChannelMasks& masks) {
-    for (int x = 0; x < width; ++x) {
-        const unsigned word = bytes[2 * x] | bytes[2 * x + 1] << 8;
-        Pixel& pixel = pixels[x][y];
-        pixel.red = static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) << 3);
-        pixel.green = static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) << 3);
-        pixel.blue = static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) << 3);
-    }
 }
 
 bool BMP::load(const char* fileName) {
@@ -241,10 +262,16 @@ bool BMP::load(const char* fileName) {
     }
     // The row buffer too is taken before anything is read, so that no
     // allocation can fail once the headers are accepted.
+    // Rows are read a block at a time into blockBytes and decoded through
+    // row-major scratch, blockPixels (see below).
     const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(fileWidth, depth));
-    std::vector<std::uint8_t> row;
+    const int blockCapacity = std::min(detail::blockRows, static_cast<int>(fileHeight));
+    const std::size_t rowStride = detail::scratchRowStride(fileWidth);
+    std::vector<std::uint8_t> blockBytes;
+    std::vector<Pixel> blockPixels;
     try {
-        row.resize(paddedLength);
+        blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength);
+        blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
         resize(fileWidth, fileHeight);
     } catch (const std::bad_alloc&) {
         return refuse({tooLarge});
@@ -296,26 +323,37 @@ bool BMP::load(const char* fileName) {
     }
     skipExtraData();
 
-    // Rows bottom-up, each read whole and decoded only when complete.
-    const int length = static_cast<int>(paddedLength);
-    for (int y = height - 1; y >= 0; --y) {
-        if (std::fread(row.data(), 1, paddedLength, file) != paddedLength) {
+    // Rows bottom-up, read a block at a time and each decoded only when it
+    // has arrived whole: a block's complete rows are decoded into row-major
+    // scratch and then copied into the columns together. Every index is below
+    // the table's size, so the table is read directly. The scratch starts with
+    // alpha 0, as resize left every pixel, and the depths that store no alpha
+    // never change it.
+    for (int done = 0; done < height;) {
+        const int wanted = std::min(detail::blockRows, height - done);
+        const std::size_t arrived =
+            std::fread(blockBytes.data(), 1, static_cast<std::size_t>(wanted) * paddedLength, file);
+        const int complete = static_cast<int>(arrived / paddedLength);
+        const auto entryOf = [this](unsigned index) { return colorTable[index]; };
+        for (int k = 0; k < complete; ++k) {
+            const std::uint8_t* bytes = blockBytes.data() + static_cast<std::size_t>(k) * paddedLength;
+            Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
+            const auto pixelAt = [row](int x) -> Pixel& { return row[x]; };
+            switch (depth) {
+                case 1: decodeIndexedRow<1>(bytes, width, pixelAt, entryOf); break;
+                case 4: decodeIndexedRow<4>(bytes, width, pixelAt, entryOf); break;
+                case 8: decodeIndexedRow<8>(bytes, width, pixelAt, entryOf); break;
+                case 16: decodeRow16(bytes, width, masks, pixelAt); break;
+                case 24: decodeRow24(bytes, width, pixelAt); break;
+                case 32: std::memcpy(row, bytes, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
+            }
+        }
+        detail::copyRowsToColumns(blockPixels.data(), rowStride, width, height - 1 - done, complete, pixels);
+        if (complete < wanted) {
             report(Severity::Error, {"Could not read proper amount of data."});
             return false;
         }
-        bool decoded = true;
-        switch (depth) {
-            case 1: decoded = unpackRow1(row.data(), length, y); break;
-            case 4: decoded = unpackRow4(row.data(), length, y); break;
-            case 8: decoded = unpackRow8(row.data(), length, y); break;
-            case 16: unpackRow16(row.data(), y, masks); break;
-            case 24: decoded = unpackRow24(row.data(), length, y); break;
-            case 32: decoded = unpackRow32(row.data(), length, y); break;
-        }
-        if (!decoded) {
-            report(Severity::Error, {"Could not read enough pixel data!"});
-            return false;
-        }
+        done += wanted;
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // The BMP writer: headers, colour table or masks, then the rows bottom-up,
 // each padded to 4 bytes. Every value in the file is little-endian.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "byte_order.h"
 #include "file_stream.h"
 #include "messages.h"
+#include "row_blocks.h"
 #include "sizes.h"
 
 namespace vellumar {
@@ -106,46 +108,69 @@ void packIndices(std::uint8_t* bytes, int width, IndexOf indexOf) {
     }
 }
 
+// Row encoders: pixelOf(x) gives the row's pixel x, read from the columns or
+// from a row-major block; bytes has room for the row.
+template <typename PixelOf>
+void encodeRow32(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
+    for (int x = 0; x < width; ++x) std::memcpy(bytes + 4 * static_cast<std::size_t>(x), &pixelOf(x), 4);
+}
+
+template <typename PixelOf>
+void encodeRow24(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
+    for (int x = 0; x < width; ++x, bytes += 3) {
+        const Pixel& pixel = pixelOf(x);
+        bytes[0] = pixel.blue;
+        bytes[1] = pixel.green;
+        bytes[2] = pixel.red;
+    }
+}
+
+// Each pixel as one little-endian 5-6-5 word; alpha is not stored.
+template <typename PixelOf>
+void encodeRow16(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
+    for (int x = 0; x < width; ++x) {
+        const Pixel& pixel = pixelOf(x);
+        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | (pixel.blue >> 3);
+        bytes[2 * x] = static_cast<std::uint8_t>(word);
+        bytes[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+template <int bitsPerPixel, typename PixelOf>
+void encodeIndexedRow(const PixelOf& pixelOf, int width, std::uint8_t* bytes, const BMP& image) {
+    packIndices<bitsPerPixel>(bytes, width, [&](int x) { return image.nearestTableIndex(pixelOf(x)); });
+}
+
 }  // namespace
 
 bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
     if (length < 4 * static_cast<std::int64_t>(width)) return false;
-    for (int x = 0; x < width; ++x) std::memcpy(bytes + 4 * static_cast<std::size_t>(x), &pixels[x][y], 4);
+    encodeRow32([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
     return true;
 }
 
 bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
     if (length < 3 * static_cast<std::int64_t>(width)) return false;
-    for (int x = 0; x < width; ++x) std::memcpy(bytes + 3 * static_cast<std::size_t>(x), &pixels[x][y], 3);
+    encodeRow24([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
     return true;
 }
 
 bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
     if (length < width) return false;
-    for (int x = 0; x < width; ++x) bytes[x] = nearestTableIndex(pixels[x][y]);
+    encodeIndexedRow<8>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
     return true;
 }
 
 bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
     if (2 * static_cast<std::int64_t>(length) < width) return false;
-    packIndices<4>(bytes, width, [&](int x) { return nearestTableIndex(pixels[x][y]); });
+    encodeIndexedRow<4>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
     return true;
 }
 
 bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
     if (8 * static_cast<std::int64_t>(length) < width) return false;
-    packIndices<1>(bytes, width, [&](int x) { return nearestTableIndex(pixels[x][y]); });
+    encodeIndexedRow<1>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
     return true;
-}
-
-// Each pixel as one little-endian 5-6-5 word; alpha is not stored.
-void BMP::packRow16(std::uint8_t* bytes, int y) const {
-    for (int x = 0; x < width; ++x) {
-        const Pixel& pixel = pixels[x][y];
-        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | (pixel.blue >> 3);
-        bytes[2 * x] = static_cast<std::uint8_t>(word);
-        bytes[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
 }
 
 bool BMP::save(const char* fileName) const {
@@ -191,23 +216,31 @@ bool BMP::save(const char* fileName) const {
         out.write(colorTable.data(), sizeof(Pixel), static_cast<std::size_t>(integerPower(2, bitDepth)));
     }
 
-    std::vector<std::uint8_t> row(paddedLength, 0);  // padding bytes stay 0 in every row
-    const int length = static_cast<int>(paddedLength);
-    for (int y = height - 1; y >= 0 && !out.hasFailed(); --y) {
-        bool packed = true;
-        switch (bitDepth) {
-            case 1: packed = packRow1(row.data(), length, y); break;
-            case 4: packed = packRow4(row.data(), length, y); break;
-            case 8: packed = packRow8(row.data(), length, y); break;
-            case 16: packRow16(row.data(), y); break;
-            case 24: packed = packRow24(row.data(), length, y); break;
-            case 32: packed = packRow32(row.data(), length, y); break;
+    // Rows go out a block at a time, bottom row first: the block's pixels are
+    // copied out of the columns, each row is encoded from there, and the whole
+    // block is one write. Padding bytes are never written to, so they stay 0.
+    const int blockCapacity = std::min(detail::blockRows, height);
+    const std::size_t rowStride = detail::scratchRowStride(width);
+    std::vector<Pixel> blockPixels(static_cast<std::size_t>(blockCapacity) * rowStride);
+    std::vector<std::uint8_t> blockBytes(static_cast<std::size_t>(blockCapacity) * paddedLength, 0);
+    for (int done = 0; done < height && !out.hasFailed();) {
+        const int count = std::min(detail::blockRows, height - done);
+        detail::copyColumnsToRows(pixels, width, height - 1 - done, count, blockPixels.data(), rowStride);
+        for (int k = 0; k < count; ++k) {
+            const Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
+            const auto pixelOf = [row](int x) -> const Pixel& { return row[x]; };
+            std::uint8_t* bytes = blockBytes.data() + static_cast<std::size_t>(k) * paddedLength;
+            switch (bitDepth) {
+                case 1: encodeIndexedRow<1>(pixelOf, width, bytes, *this); break;
+                case 4: encodeIndexedRow<4>(pixelOf, width, bytes, *this); break;
+                case 8: encodeIndexedRow<8>(pixelOf, width, bytes, *this); break;
+                case 16: encodeRow16(pixelOf, width, bytes); break;
+                case 24: encodeRow24(pixelOf, width, bytes); break;
+                case 32: std::memcpy(bytes, row, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
+            }
         }
-        if (!packed) {
-            out.fail();
-            break;
-        }
-        out.write(row.data(), 1, paddedLength);
+        out.write(blockBytes.data(), 1, static_cast<std::size_t>(count) * paddedLength);
+        done += count;
     }
     return out.close();
 }

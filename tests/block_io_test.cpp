@@ -1,0 +1,189 @@
+// Rows move between the file and the columns in blocks of rows, and the writer
+// remembers the table index of each colour it has met. These tests take
+// pictures across block boundaries and colours that crowd the writer's memory.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "bmp.h"
+#include "test_support.h"
+
+namespace {
+
+using vellumar::BMP;
+using vellumar::Pixel;
+using namespace vellumar::testing_support;
+
+std::uint32_t mix(std::uint32_t x, std::uint32_t y) {
+    std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 12);
+}
+
+// Every pixel different from its neighbours; at the indexed depths a mix of
+// table colours and colours between them.
+void paint(BMP& image) {
+    for (int y = 0; y < image.getHeight(); ++y) {
+        for (int x = 0; x < image.getWidth(); ++x) {
+            const std::uint32_t h = mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            image.pixelAt(x, y) = Pixel{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
+                                        static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24)};
+        }
+    }
+}
+
+struct Shape {
+    int width;
+    int height;
+};
+
+// Heights on both sides of whole blocks, and widths with and without padding.
+const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
+
+class BlockRows : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
+    const int depth = GetParam();
+    for (const Shape& shape : shapes) {
+        SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
+        BMP original;
+        original.changeBitDepth(depth);
+        original.resize(shape.width, shape.height);
+        paint(original);
+        ScratchFile file;
+        ASSERT_TRUE(original.save(file.name()));
+
+        // Each row as the row encoder makes it from the columns alone.
+        const Bytes bytes = readFileBytes(file.name());
+        const std::size_t padded = (static_cast<std::size_t>(shape.width) * depth + 31) / 32 * 4;
+        const std::size_t offset = le32(bytes, 10);
+        ASSERT_EQ(bytes.size(), offset + padded * static_cast<std::size_t>(shape.height));
+        for (int y = 0; y < shape.height; ++y) {
+            Bytes expected(padded, 0);
+            const int length = static_cast<int>(padded);
+            switch (depth) {
+                case 1: original.packRow1(expected.data(), length, y); break;
+                case 4: original.packRow4(expected.data(), length, y); break;
+                case 8: original.packRow8(expected.data(), length, y); break;
+                case 24: original.packRow24(expected.data(), length, y); break;
+                case 32: original.packRow32(expected.data(), length, y); break;
+            }
+            const std::size_t fileRow = static_cast<std::size_t>(shape.height - 1 - y);
+            ASSERT_EQ(slice(bytes, offset + fileRow * padded, padded), expected) << "row " << y;
+        }
+
+        // Read back, every pixel lands where it was: the file's values at 24
+        // and 32 bits, the table entry the writer chose at the indexed depths.
+        BMP copy;
+        ASSERT_TRUE(copy.load(file.name()));
+        for (int y = 0; y < shape.height; ++y) {
+            for (int x = 0; x < shape.width; ++x) {
+                Pixel expected = original.pixelAt(x, y);
+                if (depth <= 8) expected = original.tableColor(original.nearestTableIndex(expected));
+                if (depth == 24) expected.alpha = 0;
+                ASSERT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::Values(1, 4, 8, 24, 32),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Depth" + std::to_string(info.param);
+                         });
+
+// The index the nearest-colour rule gives, found here by brute force: the
+// lowest index among the entries at the smallest distance.
+int nearestByRule(const BMP& image, const Pixel& color) {
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < image.colorCount(); ++i) {
+        const Pixel entry = image.tableColor(i);
+        const int dr = entry.red - color.red, dg = entry.green - color.green, db = entry.blue - color.blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColours) {
+    // More distinct colours than the writer keeps, each met again later; pairs
+    // that differ only in alpha; and colours that two entries match exactly.
+    BMP image;
+    image.changeBitDepth(8);
+    const int width = 160;
+    const int height = 96;
+    image.resize(width, height);
+    std::vector<Pixel> palette;
+    for (std::uint32_t i = 0; i < 7000; ++i) {
+        const std::uint32_t h = mix(i, 7);
+        palette.push_back(Pixel{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
+                                static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24)});
+    }
+    palette.push_back(rgb(0, 128, 0));      // entries 2 and 32
+    palette.push_back(rgb(128, 128, 128));  // entries 164 and 248
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            Pixel pixel = palette[mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) % palette.size()];
+            pixel.alpha = static_cast<std::uint8_t>(x);
+            image.pixelAt(x, y) = pixel;
+        }
+    }
+
+    for (int depth : {8, 4, 1}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        image.changeBitDepth(depth);
+        ScratchFile file;
+        ASSERT_TRUE(image.save(file.name()));
+        const Bytes bytes = readFileBytes(file.name());
+        const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+        const std::size_t offset = le32(bytes, 10);
+        for (int y = 0; y < height; ++y) {
+            const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * padded;
+            for (int x = 0; x < width; ++x) {
+                const int bit = x * depth;
+                const int index = (bytes[row + static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) &
+                                  ((1 << depth) - 1);
+                ASSERT_EQ(index, nearestByRule(image, image.pixelAt(x, y))) << "pixel " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(BlockRows, ShortDataInALaterBlockKeepsEveryWholeRowBeforeIt) {
+    BMP original;
+    original.changeBitDepth(24);
+    original.resize(6, 40);
+    paint(original);
+    ScratchFile whole("whole");
+    ASSERT_TRUE(original.save(whole.name()));
+
+    // 21 whole rows (16 in the first block, 5 in the second) and part of one more.
+    const std::size_t padded = 20;
+    Bytes bytes = readFileBytes(whole.name());
+    bytes.resize(54 + 21 * padded + 7);
+    ScratchFile cut("cut");
+    writeFileBytes(cut.name(), bytes);
+
+    BMP copy;
+    const std::string output = captureStdout([&] { copy.load(cut.name()); });
+    EXPECT_EQ(output, "Vellumar Error: Could not read proper amount of data.\n");
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 6; ++x) {
+            Pixel expected = white;
+            if (y >= 40 - 21) {
+                expected = original.pixelAt(x, y);
+                expected.alpha = 0;
+            }
+            ASSERT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+        }
+    }
+}
+
+}  // namespace
