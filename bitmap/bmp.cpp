@@ -192,12 +192,16 @@ bool BMP::fillStandardColorTable() {
     }
 }
 
-std::uint8_t BMP::nearestTableIndex(const Pixel& color) const {
+namespace {
+
+// The entry nearest to color, lowest index among equals; the search ends at
+// the first exact match.
+template <typename EntryOf>
+std::uint8_t nearestIndex(const Pixel& color, int count, EntryOf entryOf) {
     int bestIndex = 0;
     int bestDistance = 999999;
-    const int count = colorCount();
     for (int i = 0; i < count; ++i) {
-        const Pixel entry = tableColor(i);
+        const Pixel entry = entryOf(i);
         const int dr = entry.red - color.red;
         const int dg = entry.green - color.green;
         const int db = entry.blue - color.blue;
@@ -209,6 +213,18 @@ std::uint8_t BMP::nearestTableIndex(const Pixel& color) const {
         }
     }
     return static_cast<std::uint8_t>(bestIndex);
+}
+
+}  // namespace
+
+std::uint8_t BMP::nearestTableIndex(const Pixel& color) const {
+    // With a table every index below colorCount() is inside it, so the
+    // entries are read directly; without one, tableColor reports that.
+    if (!colorTable.empty()) {
+        return nearestIndex(color, static_cast<int>(colorTable.size()),
+                            [this](int i) { return colorTable[static_cast<std::size_t>(i)]; });
+    }
+    return nearestIndex(color, colorCount(), [this](int i) { return tableColor(i); });
 }
 
 void BMP::resetState() {

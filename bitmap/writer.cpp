@@ -2,6 +2,7 @@
 // each padded to 4 bytes. Every value in the file is little-endian.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -108,6 +109,70 @@ void packIndices(std::uint8_t* bytes, int width, IndexOf indexOf) {
     }
 }
 
+// The colour-table index of each colour a save meets, kept by colour so that
+// the nearest-colour search (a scan of up to 256 entries) runs once per
+// colour rather than once per pixel. The table's own colours are entered
+// first, each with its lowest index, which is what the search gives for an
+// exact match; other colours are entered as the search finds them, while
+// there is room. Only red, green and blue decide the search, so they alone
+// make the key. The table cannot change during a save.
+class NearestIndexCache {
+public:
+    explicit NearestIndexCache(const BMP& image) : image(image), slots(slotCount) {
+        for (int i = image.colorCount() - 1; i >= 0; --i) {
+            const Pixel entry = image.tableColor(i);
+            Slot& slot = find(keyOf(entry));
+            slot.key = keyOf(entry);
+            slot.index = static_cast<std::uint8_t>(i);  // lower indices overwrite higher ones
+        }
+        used = static_cast<std::size_t>(image.colorCount());
+    }
+
+    std::uint8_t operator()(const Pixel& color) {
+        const std::uint32_t key = keyOf(color);
+        if (key == lastKey) return lastIndex;
+        Slot& slot = find(key);
+        if (slot.key != key) {
+            const std::uint8_t index = image.nearestTableIndex(color);
+            if (used >= slotCount / 2) return index;  // full enough: kept for no one
+            slot.key = key;
+            slot.index = index;
+            ++used;
+        }
+        lastKey = key;
+        lastIndex = slot.index;
+        return lastIndex;
+    }
+
+private:
+    static constexpr int slotBits = 13;
+    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;
+    static constexpr std::uint32_t noKey = 0xFFFFFFFF;  // keys use 24 bits
+
+    struct Slot {
+        std::uint32_t key = noKey;
+        std::uint8_t index = 0;
+    };
+
+    static std::uint32_t keyOf(const Pixel& color) {
+        return std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | color.blue;
+    }
+
+    // The slot holding key, or the empty slot where it would go; the table is
+    // never more than half full, so an empty slot is always met.
+    Slot& find(std::uint32_t key) {
+        std::size_t at = (key * 0x9E3779B1u) >> (32 - slotBits);
+        while (slots[at].key != key && slots[at].key != noKey) at = (at + 1) & (slotCount - 1);
+        return slots[at];
+    }
+
+    const BMP& image;
+    std::vector<Slot> slots;
+    std::size_t used = 0;
+    std::uint32_t lastKey = noKey;
+    std::uint8_t lastIndex = 0;
+};
+
 // Row encoders: pixelOf(x) gives the row's pixel x, read from the columns or
 // from a row-major block; bytes has room for the row.
 template <typename PixelOf>
@@ -136,9 +201,10 @@ void encodeRow16(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
     }
 }
 
-template <int bitsPerPixel, typename PixelOf>
-void encodeIndexedRow(const PixelOf& pixelOf, int width, std::uint8_t* bytes, const BMP& image) {
-    packIndices<bitsPerPixel>(bytes, width, [&](int x) { return image.nearestTableIndex(pixelOf(x)); });
+// indexOf(pixel) gives the pixel's colour-table index.
+template <int bitsPerPixel, typename PixelOf, typename IndexOf>
+void encodeIndexedRow(const PixelOf& pixelOf, int width, std::uint8_t* bytes, IndexOf&& indexOf) {
+    packIndices<bitsPerPixel>(bytes, width, [&](int x) { return indexOf(pixelOf(x)); });
 }
 
 }  // namespace
@@ -157,19 +223,22 @@ bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
 
 bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
     if (length < width) return false;
-    encodeIndexedRow<8>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
+    encodeIndexedRow<8>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
+                        [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;
 }
 
 bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
     if (2 * static_cast<std::int64_t>(length) < width) return false;
-    encodeIndexedRow<4>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
+    encodeIndexedRow<4>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
+                        [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;
 }
 
 bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
     if (8 * static_cast<std::int64_t>(length) < width) return false;
-    encodeIndexedRow<1>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes, *this);
+    encodeIndexedRow<1>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
+                        [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;
 }
 
@@ -223,6 +292,8 @@ bool BMP::save(const char* fileName) const {
     const std::size_t rowStride = detail::scratchRowStride(width);
     std::vector<Pixel> blockPixels(static_cast<std::size_t>(blockCapacity) * rowStride);
     std::vector<std::uint8_t> blockBytes(static_cast<std::size_t>(blockCapacity) * paddedLength, 0);
+    std::optional<NearestIndexCache> nearest;
+    if (!colorTable.empty()) nearest.emplace(*this);
     for (int done = 0; done < height && !out.hasFailed();) {
         const int count = std::min(detail::blockRows, height - done);
         detail::copyColumnsToRows(pixels, width, height - 1 - done, count, blockPixels.data(), rowStride);
@@ -231,9 +302,9 @@ bool BMP::save(const char* fileName) const {
             const auto pixelOf = [row](int x) -> const Pixel& { return row[x]; };
             std::uint8_t* bytes = blockBytes.data() + static_cast<std::size_t>(k) * paddedLength;
             switch (bitDepth) {
-                case 1: encodeIndexedRow<1>(pixelOf, width, bytes, *this); break;
-                case 4: encodeIndexedRow<4>(pixelOf, width, bytes, *this); break;
-                case 8: encodeIndexedRow<8>(pixelOf, width, bytes, *this); break;
+                case 1: encodeIndexedRow<1>(pixelOf, width, bytes, *nearest); break;
+                case 4: encodeIndexedRow<4>(pixelOf, width, bytes, *nearest); break;
+                case 8: encodeIndexedRow<8>(pixelOf, width, bytes, *nearest); break;
                 case 16: encodeRow16(pixelOf, width, bytes); break;
                 case 24: encodeRow24(pixelOf, width, bytes); break;
                 case 32: std::memcpy(bytes, row, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
