@@ -101,17 +101,15 @@ PixelGrid::PixelGrid(int width, int height, Pixel fill) : columnLength(static_ca
 
 BMP::BMP() : pixels(1, 1, white) {}
 
-Pixel& BMP::pixelAt(int x, int y) {
-    const bool inside = x >= 0 && x < width && y >= 0 && y < height;
-    if (!inside) {
-        if (x >= width) x = width - 1;
-        if (x < 0) x = 0;
-        if (y >= height) y = height - 1;
-        if (y < 0) y = 0;
-        report(Severity::Warning, {"Attempted to access non-existent pixel;",
-                                   "Truncating request to fit in the range [0," + std::to_string(width - 1) +
-                                       "] x [0," + std::to_string(height - 1) + "]."});
-    }
+// The edge pixel nearest to an outside (x, y), with the warning.
+Pixel& BMP::clampedPixelAt(int x, int y) {
+    if (x >= width) x = width - 1;
+    if (x < 0) x = 0;
+    if (y >= height) y = height - 1;
+    if (y < 0) y = 0;
+    report(Severity::Warning, {"Attempted to access non-existent pixel;",
+                               "Truncating request to fit in the range [0," + std::to_string(width - 1) + "] x [0," +
+                                   std::to_string(height - 1) + "]."});
     return pixels[x][y];
 }
 

@@ -93,7 +93,18 @@ public:
 
     // The pixel at (x, y); a coordinate outside the grid is moved to the
     // nearest edge, with a warning.
-    Pixel& pixelAt(int x, int y);
+    Pixel& pixelAt(int x, int y) {
+        // Inline, as the converter's per-pixel path; only the rare outside
+        // coordinate leaves it.
+        if (x < 0 || x >= width || y < 0 || y >= height) return clampedPixelAt(x, y);
+        return pixels[x][y];
+    }
+
+    // Column x: getHeight() pixels in one run, row 0 first. No check and no
+    // message: for loops that keep x inside [0, getWidth()). The pointer
+    // stays valid until the next resize.
+    Pixel* column(int x) { return pixels[x]; }
+    const Pixel* column(int x) const { return pixels[x]; }
 
     // A new all-white grid (alpha 0); false for a non-positive size.
     bool resize(int newWidth, int newHeight);
@@ -128,6 +139,7 @@ public:
     bool unpackRow32(const std::uint8_t* bytes, int length, int y);
 
 private:
+    Pixel& clampedPixelAt(int x, int y);
     void resetState();
 
     int bitDepth = 24;
