@@ -50,20 +50,32 @@ void fillTraceRaster(BMP& output, const DotList& dots, std::int32_t count) {
     if (count <= 0) return;
     const int width = output.getWidth();
     const int height = output.getHeight();
-    // Steps through the list once every dotHold pixels, which is
-    // (n / dotHold) mod count for pixel n without a division per pixel.
-    std::int32_t dotIndex = 0;
-    int heldFor = 0;
-    Pixel working = traceColour(dots[0]);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            if (heldFor == dotHold) {
-                heldFor = 0;
-                if (++dotIndex == count) dotIndex = 0;
-                working = traceColour(dots[dotIndex]);
+    // Pixel n = y * width + x shows dot (n / dotHold) mod count. The raster is
+    // filled column by column, the order in which the grid stores it. A step
+    // down a column adds width to n: the dot index moves on by
+    // width / dotHold, and by one more whenever the hold phase n mod dotHold
+    // passes dotHold, all without a division per pixel.
+    const std::int32_t dotStep = (width / dotHold) % count;
+    const int phaseStep = width % dotHold;
+    for (int x = 0; x < width; ++x) {
+        Pixel* column = output.column(x);
+        // When rows are whole multiples of dotHold, the columns of one hold
+        // group show the same dot in every row: copies of the group's first.
+        if (phaseStep == 0 && x % dotHold != 0) {
+            std::copy_n(output.column(x - 1), height, column);
+            continue;
+        }
+        std::int32_t dotIndex = (x / dotHold) % count;
+        int phase = x % dotHold;
+        for (int y = 0; y < height; ++y) {
+            column[y] = traceColour(dots[dotIndex]);
+            dotIndex += dotStep;
+            phase += phaseStep;
+            if (phase >= dotHold) {
+                phase -= dotHold;
+                ++dotIndex;
             }
-            output.pixelAt(x, y) = working;
-            ++heldFor;
+            if (dotIndex >= count) dotIndex -= count;
         }
     }
 }
