@@ -173,6 +173,9 @@ private:
     std::uint8_t lastIndex = 0;
 };
 
+// What save gathers for one write.
+constexpr std::size_t writeBufferBytes = std::size_t{256} << 10;
+
 // Row encoders: pixelOf(x) gives the row's pixel x, read from the columns or
 // from a row-major block; bytes has room for the row.
 template <typename PixelOf>
@@ -285,22 +288,28 @@ bool BMP::save(const char* fileName) const {
         out.write(colorTable.data(), sizeof(Pixel), static_cast<std::size_t>(integerPower(2, bitDepth)));
     }
 
-    // Rows go out a block at a time, bottom row first: the block's pixels are
-    // copied out of the columns, each row is encoded from there, and the whole
-    // block is one write. Padding bytes are never written to, so they stay 0.
-    const int blockCapacity = std::min(detail::blockRows, height);
+    // Rows go out bottom row first, a block of rows at a time: the block's
+    // pixels are copied out of the columns and each row is encoded from
+    // there. Encoded rows gather in a buffer of whole blocks, about
+    // writeBufferBytes, that is one write: the kernel takes a few large
+    // writes more cheaply than many small ones. Padding bytes are never
+    // written to, so they stay 0.
+    const int blocksPerWrite =
+        std::max<int>(1, static_cast<int>(writeBufferBytes / (detail::blockRows * paddedLength)));
+    const int bufferRows = std::min(blocksPerWrite * detail::blockRows, height);
     const std::size_t rowStride = detail::scratchRowStride(width);
-    std::vector<Pixel> blockPixels(static_cast<std::size_t>(blockCapacity) * rowStride);
-    std::vector<std::uint8_t> blockBytes(static_cast<std::size_t>(blockCapacity) * paddedLength, 0);
+    std::vector<Pixel> blockPixels(static_cast<std::size_t>(std::min(detail::blockRows, height)) * rowStride);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferRows) * paddedLength, 0);
     std::optional<NearestIndexCache> nearest;
     if (!colorTable.empty()) nearest.emplace(*this);
+    int buffered = 0;
     for (int done = 0; done < height && !out.hasFailed();) {
         const int count = std::min(detail::blockRows, height - done);
         detail::copyColumnsToRows(pixels, width, height - 1 - done, count, blockPixels.data(), rowStride);
         for (int k = 0; k < count; ++k) {
             const Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
             const auto pixelOf = [row](int x) -> const Pixel& { return row[x]; };
-            std::uint8_t* bytes = blockBytes.data() + static_cast<std::size_t>(k) * paddedLength;
+            std::uint8_t* bytes = buffer.data() + static_cast<std::size_t>(buffered + k) * paddedLength;
             switch (bitDepth) {
                 case 1: encodeIndexedRow<1>(pixelOf, width, bytes, *nearest); break;
                 case 4: encodeIndexedRow<4>(pixelOf, width, bytes, *nearest); break;
@@ -310,8 +319,12 @@ bool BMP::save(const char* fileName) const {
                 case 32: std::memcpy(bytes, row, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
             }
         }
-        out.write(blockBytes.data(), 1, static_cast<std::size_t>(count) * paddedLength);
+        buffered += count;
         done += count;
+        if (buffered + detail::blockRows > bufferRows || done == height) {
+            out.write(buffer.data(), 1, static_cast<std::size_t>(buffered) * paddedLength);
+            buffered = 0;
+        }
     }
     return out.close();
 }
