@@ -270,7 +270,7 @@ bool BMP::load(const char* fileName) {
     std::vector<std::uint8_t> blockBytes;
     std::vector<Pixel> blockPixels;
     try {
-        blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength);
+        blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength + 1);  // + the spare byte
         blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
         resize(fileWidth, fileHeight);
     } catch (const std::bad_alloc&) {
@@ -335,20 +335,33 @@ bool BMP::load(const char* fileName) {
             std::fread(blockBytes.data(), 1, static_cast<std::size_t>(wanted) * paddedLength, file);
         const int complete = static_cast<int>(arrived / paddedLength);
         const auto entryOf = [this](unsigned index) { return colorTable[index]; };
-        for (int k = 0; k < complete; ++k) {
-            const std::uint8_t* bytes = blockBytes.data() + static_cast<std::size_t>(k) * paddedLength;
-            Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
-            const auto pixelAt = [row](int x) -> Pixel& { return row[x]; };
-            switch (depth) {
-                case 1: decodeIndexedRow<1>(bytes, width, pixelAt, entryOf); break;
-                case 4: decodeIndexedRow<4>(bytes, width, pixelAt, entryOf); break;
-                case 8: decodeIndexedRow<8>(bytes, width, pixelAt, entryOf); break;
-                case 16: decodeRow16(bytes, width, masks, pixelAt); break;
-                case 24: decodeRow24(bytes, width, pixelAt); break;
-                case 32: std::memcpy(row, bytes, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
+        const std::uint8_t* rows = blockBytes.data();
+        if (depth == 24) {
+            // Straight into the columns. Each pixel's bytes are read four at a
+            // time, the fourth (the next pixel's, or padding, or the spare
+            // byte after the block) then cleared as alpha.
+            detail::storeRowsInColumns(pixels, width, height - 1 - done, complete, [&](Pixel& pixel, int k, int x) {
+                std::memcpy(&pixel, rows + static_cast<std::size_t>(k) * paddedLength + 3 * static_cast<std::size_t>(x), 4);
+                pixel.alpha = 0;
+            });
+        } else if (depth == 32) {
+            detail::storeRowsInColumns(pixels, width, height - 1 - done, complete, [&](Pixel& pixel, int k, int x) {
+                std::memcpy(&pixel, rows + static_cast<std::size_t>(k) * paddedLength + 4 * static_cast<std::size_t>(x), 4);
+            });
+        } else {
+            for (int k = 0; k < complete; ++k) {
+                const std::uint8_t* bytes = rows + static_cast<std::size_t>(k) * paddedLength;
+                Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
+                const auto pixelAt = [row](int x) -> Pixel& { return row[x]; };
+                switch (depth) {
+                    case 1: decodeIndexedRow<1>(bytes, width, pixelAt, entryOf); break;
+                    case 4: decodeIndexedRow<4>(bytes, width, pixelAt, entryOf); break;
+                    case 8: decodeIndexedRow<8>(bytes, width, pixelAt, entryOf); break;
+                    case 16: decodeRow16(bytes, width, masks, pixelAt); break;
+                }
             }
+            detail::copyRowsToColumns(blockPixels.data(), rowStride, width, height - 1 - done, complete, pixels);
         }
-        detail::copyRowsToColumns(blockPixels.data(), rowStride, width, height - 1 - done, complete, pixels);
         if (complete < wanted) {
             report(Severity::Error, {"Could not read proper amount of data."});
             return false;

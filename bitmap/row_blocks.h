@@ -22,4 +22,30 @@ inline std::size_t scratchRowStride(int width) { return static_cast<std::size_t>
 void copyColumnsToRows(const PixelGrid& grid, int width, int bottomY, int count, Pixel* rows, std::size_t rowStride);
 void copyRowsToColumns(const Pixel* rows, std::size_t rowStride, int width, int bottomY, int count, PixelGrid& grid);
 
+// A hint that the bytes at address will soon be written; no effect on
+// results, and nothing at all where the compiler offers no such hint.
+inline void prefetchForWriting([[maybe_unused]] const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address, 1);
+#endif
+}
+
+// Has store(pixel, k, x) set grid pixel (x, bottomY - k) for every x and each
+// k from 0 to count - 1: a block of file rows decoded straight into the
+// columns, each column taking one contiguous run. The runs a few columns
+// ahead are requested early, as each is a separate trip to memory.
+template <typename Store>
+void storeRowsInColumns(PixelGrid& grid, int width, int bottomY, int count, const Store& store) {
+    constexpr int lookAhead = 8;
+    const int topY = bottomY - count + 1;
+    for (int x = 0; x < width; ++x) {
+        if (x + lookAhead < width) {
+            prefetchForWriting(grid[x + lookAhead] + topY);
+            prefetchForWriting(grid[x + lookAhead] + bottomY);
+        }
+        Pixel* column = grid[x] + bottomY;
+        for (int k = 0; k < count; ++k) store(column[-k], k, x);
+    }
+}
+
 }  // namespace vellumar::detail
