@@ -59,17 +59,8 @@ private:
 // refused before any allocation and stay in.
 constexpr std::int64_t slackPixels = std::int64_t{1} << 16;
 constexpr std::int64_t readerLimit = std::int64_t{1} << 28;
-// Saving and reading back cost far more per pixel than reading, and at the
-// indexed depths the writer searches the whole colour table for every pixel:
-// a picture is saved when its pixels times the entries searched stay within
-// this budget (a million pixels at 16, 24 and 32 bits, 3,906 at 8 bits).
-constexpr std::int64_t saveBudget = 1'000'000;
-
-std::int64_t saveCost(const vellumar::BMP& picture) {
-    const int depth = picture.getBitDepth();
-    const std::int64_t searched = depth <= 8 ? std::int64_t{1} << depth : 1;
-    return std::int64_t{picture.getWidth()} * picture.getHeight() * searched;
-}
+// Saving and reading back cost far more per pixel than reading.
+constexpr std::int64_t saveLimit = 1'000'000;
 
 std::int32_t littleEndian32(const std::uint8_t* bytes) {
     const std::uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
@@ -136,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // that must survive being saved and read back.
     vellumar::BMP picture;
     picture.load(input.name());
-    if (saveCost(picture) > saveBudget) return 0;
+    if (std::int64_t{picture.getWidth()} * picture.getHeight() > saveLimit) return 0;
 
     check(picture.save(output.name()), "save");
     vellumar::BMP reread;
