@@ -262,8 +262,8 @@ bool BMP::load(const char* fileName) {
     }
     // The row buffer too is taken before anything is read, so that no
     // allocation can fail once the headers are accepted.
-    // Rows are read a block at a time into blockBytes and decoded through
-    // row-major scratch, blockPixels (see below).
+    // Rows are read a block at a time into blockBytes; below 24 bits they are
+    // decoded through row-major scratch, blockPixels (see below).
     const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(fileWidth, depth));
     const int blockCapacity = std::min(detail::blockRows, static_cast<int>(fileHeight));
     const std::size_t rowStride = detail::scratchRowStride(fileWidth);
@@ -271,7 +271,7 @@ bool BMP::load(const char* fileName) {
     std::vector<Pixel> blockPixels;
     try {
         blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength + 1);  // + the spare byte
-        blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
+        if (depth < 24) blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
         resize(fileWidth, fileHeight);
     } catch (const std::bad_alloc&) {
         return refuse({tooLarge});
@@ -324,33 +324,34 @@ bool BMP::load(const char* fileName) {
     skipExtraData();
 
     // Rows bottom-up, read a block at a time and each decoded only when it
-    // has arrived whole: a block's complete rows are decoded into row-major
-    // scratch and then copied into the columns together. Every index is below
-    // the table's size, so the table is read directly. The scratch starts with
-    // alpha 0, as resize left every pixel, and the depths that store no alpha
-    // never change it.
+    // has arrived whole. At 24 and 32 bits every column takes its run of a
+    // block's complete rows straight from the bytes; below, the rows are
+    // decoded into row-major scratch first and then copied into the columns.
+    // Every index is below the table's size, so the table is read directly.
+    // The scratch starts with alpha 0, as resize left every pixel, and the
+    // depths that store no alpha never change it.
     for (int done = 0; done < height;) {
         const int wanted = std::min(detail::blockRows, height - done);
         const std::size_t arrived =
             std::fread(blockBytes.data(), 1, static_cast<std::size_t>(wanted) * paddedLength, file);
         const int complete = static_cast<int>(arrived / paddedLength);
+        const int bottomY = height - 1 - done;
         const auto entryOf = [this](unsigned index) { return colorTable[index]; };
-        const std::uint8_t* rows = blockBytes.data();
+        const auto rowBytes = [&](int k) { return blockBytes.data() + static_cast<std::size_t>(k) * paddedLength; };
         if (depth == 24) {
-            // Straight into the columns. Each pixel's bytes are read four at a
-            // time, the fourth (the next pixel's, or padding, or the spare
-            // byte after the block) then cleared as alpha.
-            detail::storeRowsInColumns(pixels, width, height - 1 - done, complete, [&](Pixel& pixel, int k, int x) {
-                std::memcpy(&pixel, rows + static_cast<std::size_t>(k) * paddedLength + 3 * static_cast<std::size_t>(x), 4);
+            // A pixel's bytes are read four at a time, and the fourth (the
+            // next pixel's, padding, or the spare byte) is then cleared as alpha.
+            detail::storeRowsInColumns(pixels, width, bottomY, complete, [&](Pixel& pixel, int k, int x) {
+                std::memcpy(&pixel, rowBytes(k) + 3 * static_cast<std::size_t>(x), 4);
                 pixel.alpha = 0;
             });
         } else if (depth == 32) {
-            detail::storeRowsInColumns(pixels, width, height - 1 - done, complete, [&](Pixel& pixel, int k, int x) {
-                std::memcpy(&pixel, rows + static_cast<std::size_t>(k) * paddedLength + 4 * static_cast<std::size_t>(x), 4);
+            detail::storeRowsInColumns(pixels, width, bottomY, complete, [&](Pixel& pixel, int k, int x) {
+                std::memcpy(&pixel, rowBytes(k) + 4 * static_cast<std::size_t>(x), 4);
             });
         } else {
             for (int k = 0; k < complete; ++k) {
-                const std::uint8_t* bytes = rows + static_cast<std::size_t>(k) * paddedLength;
+                const std::uint8_t* bytes = rowBytes(k);
                 Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
                 const auto pixelAt = [row](int x) -> Pixel& { return row[x]; };
                 switch (depth) {
@@ -360,7 +361,7 @@ bool BMP::load(const char* fileName) {
                     case 16: decodeRow16(bytes, width, masks, pixelAt); break;
                 }
             }
-            detail::copyRowsToColumns(blockPixels.data(), rowStride, width, height - 1 - done, complete, pixels);
+            detail::copyRowsToColumns(blockPixels.data(), rowStride, width, bottomY, complete, pixels);
         }
         if (complete < wanted) {
             report(Severity::Error, {"Could not read proper amount of data."});
