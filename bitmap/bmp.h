@@ -126,7 +126,9 @@ public:
     bool load(const char* fileName);
 
     // Row codecs: one file row of row y to or from `length` bytes at `bytes`.
-    // Each refuses (false, nothing touched) a buffer too short for the row.
+    // Each refuses (false, nothing touched) a buffer too short for the row;
+    // the encoders also refuse a row outside the picture, and the decoders
+    // store through pixelAt, which moves it to the nearest edge.
     bool packRow1(std::uint8_t* bytes, int length, int y) const;
     bool packRow4(std::uint8_t* bytes, int length, int y) const;
     bool packRow8(std::uint8_t* bytes, int length, int y) const;

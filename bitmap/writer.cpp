@@ -213,33 +213,33 @@ void encodeIndexedRow(const PixelOf& pixelOf, int width, std::uint8_t* bytes, In
 }  // namespace
 
 bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
-    if (length < 4 * static_cast<std::int64_t>(width)) return false;
+    if (y < 0 || y >= height || length < 4 * static_cast<std::int64_t>(width)) return false;
     encodeRow32([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
     return true;
 }
 
 bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
-    if (length < 3 * static_cast<std::int64_t>(width)) return false;
+    if (y < 0 || y >= height || length < 3 * static_cast<std::int64_t>(width)) return false;
     encodeRow24([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
     return true;
 }
 
 bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
-    if (length < width) return false;
+    if (y < 0 || y >= height || length < width) return false;
     encodeIndexedRow<8>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
                         [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;
 }
 
 bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
-    if (2 * static_cast<std::int64_t>(length) < width) return false;
+    if (y < 0 || y >= height || 2 * static_cast<std::int64_t>(length) < width) return false;
     encodeIndexedRow<4>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
                         [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;
 }
 
 bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
-    if (8 * static_cast<std::int64_t>(length) < width) return false;
+    if (y < 0 || y >= height || 8 * static_cast<std::int64_t>(length) < width) return false;
     encodeIndexedRow<1>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
                         [this](const Pixel& color) { return nearestTableIndex(color); });
     return true;

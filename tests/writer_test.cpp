@@ -377,7 +377,7 @@ TEST(Writer, ResolutionZeroIsWrittenAs3780AndAnyOtherValueAsItIs) {
 
 // ---------------------------------------------------------------- row encoders
 
-TEST(RowEncoders, RefuseAShortBufferAndWriteOnlyThePixelBytes) {
+TEST(RowEncoders, RefuseAShortBufferOrOutsideRowAndWriteOnlyThePixelBytes) {
     using Encoder = bool (BMP::*)(std::uint8_t*, int, int) const;
     struct Case {
         int depth;
@@ -398,6 +398,10 @@ TEST(RowEncoders, RefuseAShortBufferAndWriteOnlyThePixelBytes) {
         Bytes buffer(32, untouched);
 
         EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength - 1, 1));
+        EXPECT_EQ(buffer, Bytes(32, untouched));
+        // A row outside the picture is refused, not read from past the grid.
+        EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength, -1));
+        EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength, 2));
         EXPECT_EQ(buffer, Bytes(32, untouched));
 
         EXPECT_TRUE((image.*c.encoder)(buffer.data(), c.rowLength, 1));
