@@ -28,7 +28,7 @@ void operator delete[](void* memory) noexcept { std::free(memory); }
 void operator delete(void* memory, std::size_t) noexcept { std::free(memory); }
 void operator delete[](void* memory, std::size_t) noexcept { std::free(memory); }
 
-namespace vellumar::testing {
+namespace quorvel::testing {
 
 std::size_t largestAllocation() { return largest.load(); }
 void resetLargestAllocation() { largest.store(0); }
@@ -36,4 +36,4 @@ void resetLargestAllocation() { largest.store(0); }
 AllocationLimit::AllocationLimit(std::size_t bytes) { limit.store(bytes); }
 AllocationLimit::~AllocationLimit() { limit.store(0); }
 
-}  // namespace vellumar::testing
+}  // namespace quorvel::testing

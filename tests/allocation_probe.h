@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace vellumar::testing {
+namespace quorvel::testing {
 
 std::size_t largestAllocation();
 void resetLargestAllocation();
@@ -19,4 +19,4 @@ public:
     AllocationLimit& operator=(const AllocationLimit&) = delete;
 };
 
-}  // namespace vellumar::testing
+}  // namespace quorvel::testing

@@ -13,9 +13,10 @@ namespace {
 using vellumar::BMP;
 using vellumar::integerPower;
 using vellumar::Pixel;
-using vellumar::testing_support::captureStdout;
-using vellumar::testing_support::rgb;
-using vellumar::testing_support::white;
+using quorvel::testing::captureStdout;
+using quorvel::testing::rgb;
+using quorvel::testing::WarningsSetting;
+using quorvel::testing::white;
 
 // The object is never copied; an accidental copy must not compile.
 static_assert(!std::is_copy_constructible_v<BMP>);
@@ -373,7 +374,7 @@ TEST(BitmapObject, IntegerPowerMultipliesExponentTimesFromOne) {
 
 TEST(BitmapObject, MessagesAreSilentWhileWarningsAreOff) {
     BMP image;
-    vellumar::testing_support::WarningsSetting quiet(false);
+    WarningsSetting quiet(false);
     bool resized = true, changed = true, filled = true, set = true;
     Pixel entry{};
     const std::string printed = captureStdout([&] {

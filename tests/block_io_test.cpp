@@ -14,7 +14,7 @@ namespace {
 
 using vellumar::BMP;
 using vellumar::Pixel;
-using namespace vellumar::testing_support;
+using namespace quorvel::testing;
 
 std::uint32_t mix(std::uint32_t x, std::uint32_t y) {
     std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;

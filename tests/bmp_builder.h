@@ -1,16 +1,15 @@
-// Builds BMP files byte by byte for the reader tests: header fields in
+// Builds BMP files byte by byte for the tests: header fields in
 // little-endian order, then whatever table, masks, extra bytes and rows a test
 // needs. Nothing here checks that the result is a sensible file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
-#include <string>
-#include <vector>
 
-namespace vellumar::testing {
+#include "bytes.h"
 
-using Bytes = std::vector<std::uint8_t>;
+namespace quorvel::testing {
 
 class ByteWriter {
 public:
@@ -83,4 +82,4 @@ struct Headers {
     }
 };
 
-}  // namespace vellumar::testing
+}  // namespace quorvel::testing

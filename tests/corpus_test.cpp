@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using vellumar::BMP;
 using vellumar::Pixel;
-using namespace vellumar::testing;
+using namespace quorvel::testing;
 
 const fs::path corpus{VELLUMAR_CORPUS_DIR};
 

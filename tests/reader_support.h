@@ -1,79 +1,32 @@
-// Helpers shared by the reader tests: files on disk, loads with their console
-// output captured, and a full copy of an object's visible state.
+// Helpers shared by the reader tests: loads with their console output
+// captured, and a full copy of an object's visible state.
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
-#include <cstdio>
-#include <fstream>
-#include <ostream>
 #include <string>
 #include <vector>
 
 #include "bmp.h"
-#include "bmp_builder.h"
+#include "test_support.h"
 
-namespace vellumar {
-
-inline void PrintTo(const Pixel& pixel, std::ostream* out) {
-    *out << "{b " << int{pixel.blue} << ", g " << int{pixel.green} << ", r " << int{pixel.red} << ", a "
-         << int{pixel.alpha} << "}";
-}
-
-}  // namespace vellumar
-
-namespace vellumar::testing {
-
-// The files a test process made, removed when it ends.
-struct TempFiles {
-    std::vector<std::string> paths;
-    ~TempFiles() {
-        for (const std::string& path : paths) std::remove(path.c_str());
-    }
-};
-
-inline TempFiles& tempFiles() {
-    static TempFiles files;
-    return files;
-}
-
-// A path in the temporary directory of its own: tests run in parallel
-// processes, and other checkouts may run the same tests at the same time.
-inline std::string tempPath(const std::string& stem) {
-    std::string path = ::testing::TempDir() + "vellumar_reader_" + std::to_string(::getpid()) + "_" + stem + ".bmp";
-    tempFiles().paths.push_back(path);
-    return path;
-}
-
-// Writes bytes to a new file in the temporary directory; returns its path.
-inline std::string writeTempFile(const std::string& stem, const Bytes& bytes) {
-    const std::string path = tempPath(stem);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
+namespace quorvel::testing {
 
 struct LoadOutcome {
     bool result = false;
     std::string output;  // everything printed to standard output
 };
 
-inline LoadOutcome loadCapturing(BMP& image, const std::string& path) {
-    ::testing::internal::CaptureStdout();
+inline LoadOutcome loadCapturing(vellumar::BMP& image, const std::string& path) {
     LoadOutcome outcome;
-    outcome.result = image.load(path.c_str());
-    outcome.output = ::testing::internal::GetCapturedStdout();
+    outcome.output = captureStdout([&] { outcome.result = image.load(path.c_str()); });
     return outcome;
 }
 
 // The same load with warningsEnabled off, restored afterwards.
-inline LoadOutcome loadSilenced(BMP& image, const std::string& path) {
-    warningsEnabled = false;
-    LoadOutcome outcome = loadCapturing(image, path);
-    warningsEnabled = true;
-    return outcome;
+inline LoadOutcome loadSilenced(vellumar::BMP& image, const std::string& path) {
+    const WarningsSetting quiet(false);
+    return loadCapturing(image, path);
 }
 
 // Everything a user of the object can observe.
@@ -83,10 +36,10 @@ struct Snapshot {
     int bitDepth = 0;
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;
-    std::vector<Pixel> pixels;  // row by row
-    std::vector<Pixel> table;
+    std::vector<vellumar::Pixel> pixels;  // row by row
+    std::vector<vellumar::Pixel> table;
 
-    explicit Snapshot(BMP& image)
+    explicit Snapshot(vellumar::BMP& image)
         : width(image.getWidth()),
           height(image.getHeight()),
           bitDepth(image.getBitDepth()),
@@ -103,17 +56,14 @@ struct Snapshot {
     friend bool operator==(const Snapshot&, const Snapshot&) = default;
 };
 
-constexpr Pixel whitePixel{255, 255, 255, 0};
-constexpr Pixel blackPixel{0, 0, 0, 0};
-
 // One white pixel at depth 1 with the black-and-white table.
-inline void expectResetState(BMP& image) {
+inline void expectResetState(vellumar::BMP& image) {
     EXPECT_EQ(image.getWidth(), 1);
     EXPECT_EQ(image.getHeight(), 1);
     EXPECT_EQ(image.getBitDepth(), 1);
-    EXPECT_EQ(image.pixelAt(0, 0), whitePixel);
-    EXPECT_EQ(image.tableColor(0), blackPixel);
-    EXPECT_EQ(image.tableColor(1), (Pixel{255, 255, 255, 0}));
+    EXPECT_EQ(image.pixelAt(0, 0), white);
+    EXPECT_EQ(image.tableColor(0), black);
+    EXPECT_EQ(image.tableColor(1), (vellumar::Pixel{255, 255, 255, 0}));
 }
 
-}  // namespace vellumar::testing
+}  // namespace quorvel::testing

@@ -15,7 +15,7 @@ namespace {
 
 using vellumar::BMP;
 using vellumar::Pixel;
-using namespace vellumar::testing;
+using namespace quorvel::testing;
 
 constexpr std::size_t oneMebibyte = std::size_t{1} << 20;
 
@@ -67,7 +67,8 @@ Bytes edited(const std::function<void(Headers&)>& edit) {
 // readExact
 
 TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheFileHasEnded) {
-    const std::string path = writeTempFile("read_exact", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const ScratchFile scratch("read_exact", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    const std::string path = scratch.name();
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
 
@@ -112,7 +113,8 @@ void prepareUsedObject(BMP& image) {
     headers.biXPelsPerMeter = 1111;
     headers.biYPelsPerMeter = 2222;
     const Bytes bytes = headers.start().row({1, 2, 3, 4, 5, 6, 7, 8, 9}).row({9, 8, 7, 6, 5, 4, 3, 2, 1}).bytes;
-    ASSERT_TRUE(image.load(writeTempFile("used_object", bytes).c_str()));
+    const ScratchFile file("used_object", bytes);
+    ASSERT_TRUE(image.load(file.name()));
     image.changeBitDepth(8);
     image.setTableColor(3, Pixel{1, 2, 3, 4});
     image.pixelAt(2, 1) = Pixel{9, 8, 7, 6};
@@ -133,12 +135,9 @@ class HeaderRefusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(HeaderRefusal, PrintsOnlyTheFirstFailingTestAndLeavesTheStateItsOutcomeGives) {
     const RefusalCase& refusal = GetParam();
-    std::string path = tempPath("missing");
-    if (refusal.fileExists) {
-        path = writeTempFile("refusal_" + refusal.name, refusal.bytes);
-    } else {
-        std::remove(path.c_str());
-    }
+    const ScratchFile file("refusal");  // absent until written
+    if (refusal.fileExists) writeFileBytes(file.name(), refusal.bytes);
+    const std::string path = file.name();
 
     BMP image;
     prepareUsedObject(image);
@@ -296,8 +295,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(Reader, RefusesAPictureWhoseMemoryCannotBeHad) {
-    const std::string path =
-        writeTempFile("no_memory", fileHeaders(24, 200, 100, 54).start().repeat(0, 600 * 100).bytes);
+    const ScratchFile file("no_memory", fileHeaders(24, 200, 100, 54).start().repeat(0, 600 * 100).bytes);
+    const std::string path = file.name();
     BMP image;
     LoadOutcome outcome;
     {
@@ -342,7 +341,8 @@ class AcceptedHeaders : public ::testing::TestWithParam<AcceptedCase> {};
 
 TEST_P(AcceptedHeaders, ReadTheTableSkipTheExtraDataAndFindTheRows) {
     const AcceptedCase& accepted = GetParam();
-    const std::string path = writeTempFile("accepted_" + accepted.name, accepted.bytes);
+    const ScratchFile file("accepted", accepted.bytes);
+    const std::string path = file.name();
     BMP image;
     const LoadOutcome outcome = loadCapturing(image, path);
     EXPECT_EQ(outcome.result, accepted.result);
@@ -366,7 +366,6 @@ TEST_P(AcceptedHeaders, ReadTheTableSkipTheExtraDataAndFindTheRows) {
     EXPECT_EQ(Snapshot(silenced), Snapshot(image));
 }
 
-constexpr Pixel white = whitePixel;
 constexpr Pixel entry0{10, 20, 30, 40};
 constexpr Pixel entry1{50, 60, 70, 80};
 
@@ -491,11 +490,11 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"SixteenBitMasksOffset70", sixteenBitMasks(70, 4), extraData, true, 16, 1, 1, {},
                      {{0, 0, Pixel{0, 0, 248, 0}}}},
         AcceptedCase{"OneBitInfoHeader108", longInfoHeader(1, 108, 2, 0, {0x40}), {}, true, 1, 2, 1,
-                     {{0, blackPixel}, {1, white}},
-                     {{0, 0, blackPixel}, {1, 0, white}}},
+                     {{0, black}, {1, white}},
+                     {{0, 0, black}, {1, 0, white}}},
         AcceptedCase{"OneBitInfoHeader108WithExtraData", longInfoHeader(1, 108, 2, 6, {0x40}), extraData, true, 1,
-                     2, 1, {{0, blackPixel}, {1, white}},
-                     {{0, 0, blackPixel}, {1, 0, white}}},
+                     2, 1, {{0, black}, {1, white}},
+                     {{0, 0, black}, {1, 0, white}}},
         AcceptedCase{"FourBitInfoHeader124ShortTable", longInfoHeader(4, 124, 4, 0, {0x34}), underspecifiedTable,
                      true, 4, 2, 1, {{3, patternEntry(3)}, {4, white}, {15, white}},
                      {{0, 0, patternEntry(3)}, {1, 0, white}}},
@@ -523,7 +522,7 @@ class IndexedRows : public ::testing::TestWithParam<RowCase> {};
 // A table whose entries differ from the standard ones and carry an alpha
 // byte; at one bit it lists white first.
 Pixel indexedEntry(int depth, int i) {
-    if (depth == 1) return i == 0 ? white : blackPixel;
+    if (depth == 1) return i == 0 ? white : black;
     return Pixel{static_cast<std::uint8_t>(3 * i), static_cast<std::uint8_t>(255 - i), static_cast<std::uint8_t>(7 * i),
                  static_cast<std::uint8_t>(i + 1)};
 }
@@ -553,7 +552,8 @@ TEST_P(IndexedRows, LookEveryIndexUpAndIgnoreUnusedBitsAndPadding) {
     }
 
     BMP image;
-    const LoadOutcome outcome = loadCapturing(image, writeTempFile(rowName(GetParam()), out.bytes));
+    const ScratchFile file("rows", out.bytes);
+    const LoadOutcome outcome = loadCapturing(image, file.name());
     EXPECT_TRUE(outcome.result);
     EXPECT_EQ(outcome.output, "");
     ASSERT_EQ(image.getWidth(), width);
@@ -589,7 +589,8 @@ TEST_P(TrueColourRows, CopyTheBytesBlueFirstWithAlphaOnlyAt32Bits) {
     }
 
     BMP image;
-    const LoadOutcome outcome = loadCapturing(image, writeTempFile(rowName(GetParam()), out.bytes));
+    const ScratchFile file("rows", out.bytes);
+    const LoadOutcome outcome = loadCapturing(image, file.name());
     EXPECT_TRUE(outcome.result);
     EXPECT_EQ(outcome.output, "");
     for (int y = 0; y < height; ++y) {
@@ -625,7 +626,8 @@ TEST_P(SixteenBitRows, KeepTheTopFiveBitsOfEachField) {
     }
 
     BMP image;
-    const LoadOutcome outcome = loadCapturing(image, writeTempFile("sixteen_" + sixteen.name, out.bytes));
+    const ScratchFile file("sixteen", out.bytes);
+    const LoadOutcome outcome = loadCapturing(image, file.name());
     EXPECT_TRUE(outcome.result);
     EXPECT_EQ(outcome.output, "");
     for (int y = 0; y < 2; ++y) {
@@ -673,14 +675,15 @@ TEST_P(ShortPixelData, KeepsTheRowsReadReportsOnceAndFails) {
     out.repeat(0, static_cast<std::size_t>(cut.wholeRows * paddedRow + cut.bytesOfNextRow));
 
     BMP image;
-    const LoadOutcome outcome = loadCapturing(image, writeTempFile("short_" + cut.name, out.bytes));
+    const ScratchFile file("short", out.bytes);
+    const LoadOutcome outcome = loadCapturing(image, file.name());
     EXPECT_FALSE(outcome.result);
     EXPECT_EQ(outcome.output, shortData + "\n");
     ASSERT_EQ(image.getHeight(), cut.height);
     for (int y = 0; y < cut.height; ++y) {
         const bool read = y >= cut.height - cut.wholeRows;
         for (int x = 0; x < cut.width; ++x) {
-            EXPECT_EQ(image.pixelAt(x, y), read ? blackPixel : white) << "pixel " << x << ", " << y;
+            EXPECT_EQ(image.pixelAt(x, y), read ? black : white) << "pixel " << x << ", " << y;
         }
     }
 }
@@ -719,7 +722,7 @@ TEST(RowDecoders, RefuseABufferTooShortForTheRowAndStoreNothing) {
         EXPECT_FALSE((image.*decoder.decode)(zeros.data(), decoder.neededLength - 1, 0));
         EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), white);
         EXPECT_TRUE((image.*decoder.decode)(zeros.data(), decoder.neededLength, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), blackPixel);
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), black);
     }
 }
 
@@ -728,18 +731,18 @@ TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
     image.changeBitDepth(1);  // a table of two entries
     const std::uint8_t bytes[4] = {200, 7, 8, 9};
 
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(image.unpackRow8(bytes, 4, 0));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    bool decoded = false;
+    EXPECT_EQ(captureStdout([&] { decoded = image.unpackRow8(bytes, 4, 0); }),
               "Vellumar Warning: Requested color number 200 is outside the allowed\n"
               "                 range [0,1]. Ignoring request to get this color.\n");
+    EXPECT_TRUE(decoded);
     EXPECT_EQ(image.pixelAt(0, 0), white);
 
-    ::testing::internal::CaptureStdout();
-    EXPECT_TRUE(image.unpackRow24(bytes + 1, 3, 5));
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+    decoded = false;
+    EXPECT_EQ(captureStdout([&] { decoded = image.unpackRow24(bytes + 1, 3, 5); }),
               "Vellumar Warning: Attempted to access non-existent pixel;\n"
               "                 Truncating request to fit in the range [0,0] x [0,0].\n");
+    EXPECT_TRUE(decoded);
     EXPECT_EQ(image.pixelAt(0, 0), (Pixel{7, 8, 9, 0}));
 }
 
@@ -763,7 +766,8 @@ TEST_P(RoundTrip, GivesBackTheSavedPicture) {
                                    static_cast<std::uint8_t>(200 - 11 * x), static_cast<std::uint8_t>(x * y + 1)};
         }
     }
-    const std::string path = tempPath("round_trip_" + std::to_string(depth));
+    const ScratchFile file("round_trip");
+    const std::string path = file.name();
     ASSERT_TRUE(original.save(path.c_str()));
 
     BMP copy;

@@ -12,16 +12,15 @@
 #include <vector>
 
 #include "bmp.h"
+#include "test_support.h"
 #include "tool_runner.h"
 
 namespace {
 
-using quorvel::testing::quoted;
+using quorvel::testing::black;
+using quorvel::testing::runTool;
 using quorvel::testing::ScratchDir;
 using vellumar::BMP;
-using vellumar::Pixel;
-
-const Pixel black{0, 0, 0, 0};
 
 struct RoundTripCase {
     const char* name;
@@ -55,9 +54,9 @@ std::set<std::pair<int, int>> drawRandomInput(const RoundTripCase& c, const std:
 
 // Converts and displays the input; the view, or a failure when either tool failed.
 void convertAndView(const ScratchDir& dir, BMP& view) {
-    const auto traced = dir.run(QUORVEL_PATH, quoted(dir / "input.bmp") + " " + quoted(dir / "raster.bmp"));
+    const auto traced = runTool(QUORVEL_PATH, {dir / "input.bmp", dir / "raster.bmp"}, dir.path());
     ASSERT_EQ(traced.status, 0) << traced.out.substr(0, 2000);
-    const auto shown = dir.run(QUORVEL_SCOPE_PATH, quoted(dir / "raster.bmp") + " " + quoted(dir / "view.bmp"));
+    const auto shown = runTool(QUORVEL_SCOPE_PATH, {dir / "raster.bmp", dir / "view.bmp"}, dir.path());
     ASSERT_EQ(shown.status, 0) << shown.err;
     ASSERT_EQ(shown.err, "");  // a quorvel raster is always 1024 x 768
     ASSERT_TRUE(view.load((dir / "view.bmp").c_str()));
@@ -65,16 +64,10 @@ void convertAndView(const ScratchDir& dir, BMP& view) {
     ASSERT_EQ(view.getHeight(), 256);
 }
 
-std::string scratchName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    std::replace(name.begin(), name.end(), '/', '_');
-    return name;
-}
-
 class RoundTrip : public ::testing::TestWithParam<RoundTripCase> {};
 
 TEST_P(RoundTrip, ScreenLightsExactlyTheDarkPixels) {
-    ScratchDir dir(scratchName());
+    ScratchDir dir;
     const auto expected = drawRandomInput(GetParam(), (dir / "input.bmp").string());
     BMP view;
     ASSERT_NO_FATAL_FAILURE(convertAndView(dir, view));
@@ -109,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
 // 65,536 dots fill rows 0 to 511 once; rows 512 to 767 trace dots 0 to 32,767,
 // the input's top half, a second time, so the top half glows brighter.
 TEST(RoundTripDwell, FullInputGlowsBrighterWhereTheWalkRepeats) {
-    ScratchDir dir(scratchName());
+    ScratchDir dir;
     drawRandomInput(RoundTripCase{"AllDark", 256, 256, 65536, 7}, (dir / "input.bmp").string());
     BMP view;
     ASSERT_NO_FATAL_FAILURE(convertAndView(dir, view));

@@ -10,6 +10,7 @@
 
 #include "bmp.h"
 #include "scope.h"
+#include "test_support.h"
 #include "tool_runner.h"
 
 namespace {
@@ -18,12 +19,11 @@ using quorvel::scope::brightness;
 using quorvel::scope::DwellMap;
 using quorvel::scope::dimmestLit;
 using quorvel::scope::screenSize;
-using quorvel::testing::quoted;
+using quorvel::testing::black;
+using quorvel::testing::runTool;
 using quorvel::testing::ScratchDir;
 using vellumar::BMP;
 using vellumar::Pixel;
-
-const Pixel black{0, 0, 0, 0};
 
 // The raster pixel that steers the beam to (x, y).
 Pixel beamAt(int x, int y) {
@@ -31,13 +31,6 @@ Pixel beamAt(int x, int y) {
 }
 
 std::uint32_t& dwellAt(DwellMap& dwell, int x, int y) { return dwell[static_cast<std::size_t>(y) * screenSize + x]; }
-
-// The current test's name, fit for a directory name (parameterised names hold a '/').
-std::string scratchName() {
-    std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    for (char& c : name) c = c == '/' ? '_' : c;
-    return name;
-}
 
 TEST(ScopeDwell, CountsRasterPixelsPerBeamPosition) {
     BMP raster;
@@ -112,14 +105,14 @@ TEST(ScopeScreen, NothingToShowGivesAnAllBlackScreen) {
 
 struct UsageCase {
     const char* name;
-    const char* arguments;
+    std::vector<std::string> arguments;
 };
 
 class ScopeUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(ScopeUsage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
-    ScratchDir dir(scratchName());
-    const auto run = dir.run(QUORVEL_SCOPE_PATH, GetParam().arguments);
+    ScratchDir dir;
+    const auto run = runTool(QUORVEL_SCOPE_PATH, GetParam().arguments, dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Usage: quorvel-scope raster.bmp view.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
@@ -128,33 +121,32 @@ TEST_P(ScopeUsage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, ScopeUsage,
-                         ::testing::Values(UsageCase{"None", ""}, UsageCase{"One", "a.bmp"},
-                                           UsageCase{"Three", "a.bmp b.bmp c.bmp"}),
+                         ::testing::Values(UsageCase{"None", {}}, UsageCase{"One", {"a.bmp"}},
+                                           UsageCase{"Three", {"a.bmp", "b.bmp", "c.bmp"}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScopeCommand, HelpGoesToStandardOutputWithSuccess) {
-    ScratchDir dir(scratchName());
-    const auto run = dir.run(QUORVEL_SCOPE_PATH, "--help");
+    ScratchDir dir;
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {"--help"}, dir.path());
     EXPECT_EQ(run.status, 0);
     EXPECT_NE(run.out.find("Usage: quorvel-scope"), std::string::npos) << run.out;
     EXPECT_EQ(run.err, "");
 }
 
 TEST(ScopeCommand, UnreadableRasterFailsWithoutWritingAView) {
-    ScratchDir dir(scratchName());
-    const auto run = dir.run(QUORVEL_SCOPE_PATH, quoted(dir / "missing.bmp") + " " + quoted(dir / "view.bmp"));
+    ScratchDir dir;
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "missing.bmp", dir / "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot read the raster"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "view.bmp"));
 }
 
 TEST(ScopeCommand, UnwritableViewFails) {
-    ScratchDir dir(scratchName());
+    ScratchDir dir;
     BMP raster;
     raster.resize(1024, 768);
     ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
-    const auto run =
-        dir.run(QUORVEL_SCOPE_PATH, quoted(dir / "raster.bmp") + " " + quoted(dir / "no-such-dir" / "view.bmp"));
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "raster.bmp", dir / "no-such-dir" / "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write the view"), std::string::npos) << run.err;
 }
@@ -169,7 +161,7 @@ class ScopeRasterSize : public ::testing::TestWithParam<RasterSizeCase> {};
 
 TEST_P(ScopeRasterSize, DrawsAnySizeAndWarnsUnlessItIsATraceRaster) {
     const auto [width, height, warns] = GetParam();
-    ScratchDir dir(scratchName());
+    ScratchDir dir;
     BMP raster;
     raster.resize(width, height);
     for (int y = 0; y < height; ++y) {
@@ -177,7 +169,7 @@ TEST_P(ScopeRasterSize, DrawsAnySizeAndWarnsUnlessItIsATraceRaster) {
     }
     ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
 
-    const auto run = dir.run(QUORVEL_SCOPE_PATH, quoted(dir / "raster.bmp") + " " + quoted(dir / "view.bmp"));
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "raster.bmp", dir / "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (warns) {

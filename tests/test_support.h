@@ -1,5 +1,6 @@
-// Helpers shared by the library tests: files as bytes, little-endian fields,
-// scratch file names and captured standard output.
+// Helpers shared by the GoogleTest programs: scratch files and directories,
+// captured standard output, the warnings switch, colours and how a failing
+// check prints a Pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,66 +9,38 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <ostream>
 #include <string>
 #include <system_error>
 #include <utility>
-#include <vector>
 
 #include "bmp.h"
+#include "bytes.h"
 
-namespace vellumar::testing_support {
+namespace quorvel::testing {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// The whole file; empty when it cannot be read.
-inline Bytes readFileBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A name of its own for the running test in the temporary directory: tests
+// run in parallel processes, and other checkouts may run the same tests at the
+// same time.
+inline std::filesystem::path scratchPath(const std::string& tag) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string owner =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : std::string("no-test");
+    std::string name = "quorvel." + owner + "." + tag + "." + std::to_string(::getpid());
+    std::replace(name.begin(), name.end(), '/', '_');  // parameterised names hold a '/'
+    return std::filesystem::path(::testing::TempDir()) / name;
 }
 
-inline void writeFileBytes(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::uint16_t le16(const Bytes& bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes.at(offset) | bytes.at(offset + 1) << 8);
-}
-
-inline std::uint32_t le32(const Bytes& bytes, std::size_t offset) {
-    return static_cast<std::uint32_t>(bytes.at(offset)) | static_cast<std::uint32_t>(bytes.at(offset + 1)) << 8 |
-           static_cast<std::uint32_t>(bytes.at(offset + 2)) << 16 |
-           static_cast<std::uint32_t>(bytes.at(offset + 3)) << 24;
-}
-
-inline std::int32_t le32Signed(const Bytes& bytes, std::size_t offset) {
-    return static_cast<std::int32_t>(le32(bytes, offset));
-}
-
-inline void putLe32(Bytes& bytes, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes.at(offset + i) = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
-inline Bytes slice(const Bytes& bytes, std::size_t offset, std::size_t length) {
-    if (offset + length > bytes.size()) return {};
-    return Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(offset),
-                 bytes.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
-
-// A file name of its own for the running test (tests run in parallel
-// processes), removed again when the guard ends.
+// A file name for the running test, removed again when the guard ends.
 class ScratchFile {
 public:
-    explicit ScratchFile(const std::string& tag = "out") {
-        const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name() + "." + tag + "." +
-                           std::to_string(::getpid()) + ".bmp";
-        std::replace(name.begin(), name.end(), '/', '_');
-        path = (std::filesystem::path(::testing::TempDir()) / name).string();
+    explicit ScratchFile(const std::string& tag = "out") : path(scratchPath(tag).string() + ".bmp") {
         std::error_code ignored;
         std::filesystem::remove(path, ignored);
+    }
+    // The file, holding contents.
+    ScratchFile(const std::string& tag, const Bytes& contents) : ScratchFile(tag) {
+        if (!writeFileBytes(path, contents)) ADD_FAILURE() << "cannot write " << path;
     }
     ~ScratchFile() {
         std::error_code ignored;
@@ -83,6 +56,28 @@ private:
     std::string path;
 };
 
+// An empty directory for the running test, removed with everything in it
+// when the guard ends.
+class ScratchDir {
+public:
+    explicit ScratchDir(const std::string& tag = "dir") : root(std::filesystem::absolute(scratchPath(tag))) {
+        std::filesystem::remove_all(root);
+        std::filesystem::create_directories(root);
+    }
+    ~ScratchDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(root, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::filesystem::path& path() const { return root; }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return root / name; }
+
+private:
+    std::filesystem::path root;
+};
+
 // What `action` printed on standard output.
 template <typename Action>
 std::string captureStdout(Action&& action) {
@@ -94,8 +89,10 @@ std::string captureStdout(Action&& action) {
 // Sets warningsEnabled for one scope and restores the old value after.
 class WarningsSetting {
 public:
-    explicit WarningsSetting(bool enabled) : saved(warningsEnabled) { warningsEnabled = enabled; }
-    ~WarningsSetting() { warningsEnabled = saved; }
+    explicit WarningsSetting(bool enabled) : saved(vellumar::warningsEnabled) {
+        vellumar::warningsEnabled = enabled;
+    }
+    ~WarningsSetting() { vellumar::warningsEnabled = saved; }
     WarningsSetting(const WarningsSetting&) = delete;
     WarningsSetting& operator=(const WarningsSetting&) = delete;
 
@@ -104,18 +101,20 @@ private:
 };
 
 // Colours are given red, green, blue, as people write them.
-constexpr Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 0) {
-    return Pixel{blue, green, red, alpha};
+constexpr vellumar::Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 0) {
+    return vellumar::Pixel{blue, green, red, alpha};
 }
 
-constexpr Pixel white = rgb(255, 255, 255);
+constexpr vellumar::Pixel white = rgb(255, 255, 255);
+constexpr vellumar::Pixel black = rgb(0, 0, 0);
 
-}  // namespace vellumar::testing_support
+}  // namespace quorvel::testing
 
 namespace vellumar {
-// Found by argument lookup, so failing checks show colours readably.
+// Found by argument lookup, so failing checks show colours readably; in the
+// order of the fields, each named.
 inline void PrintTo(const Pixel& pixel, std::ostream* out) {
-    *out << "rgb(" << int{pixel.red} << ", " << int{pixel.green} << ", " << int{pixel.blue} << ", alpha "
-         << int{pixel.alpha} << ")";
+    *out << "{blue " << int{pixel.blue} << ", green " << int{pixel.green} << ", red " << int{pixel.red}
+         << ", alpha " << int{pixel.alpha} << "}";
 }
 }  // namespace vellumar

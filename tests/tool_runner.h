@@ -1,68 +1,76 @@
-// Runs a built tool as a child process with its console streams captured, in a
-// scratch directory of its own.
+// Runs a built program as a child process, in a directory of the test's, with
+// its console streams captured and its exit status.
 #pragma once
 
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "bytes.h"
+
+extern char** environ;
 
 namespace quorvel::testing {
 
-struct ToolRun {
-    int status = -1;  // the exit status, or -1 when the tool did not exit normally
+struct RunResult {
+    int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;
-    std::string err;
+    std::string err;  // empty when merged into out
 };
 
-inline std::string readText(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+// Standard error in a stream of its own, or merged into standard output in
+// the order the program wrote them.
+enum class Streams { Separate, Merged };
 
-// A directory that exists for one test and is removed after it.
-class ScratchDir {
-public:
-    explicit ScratchDir(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                ("quorvel-" + name + "-" + std::to_string(::getpid()))) {
-        std::filesystem::remove_all(path_);
-        std::filesystem::create_directories(path_);
+// Runs program with arguments, each passed as it is (no shell), with
+// workingDir as its current directory. The streams go through files in
+// workingDir, so a program that writes megabytes cannot stall on a full pipe.
+inline RunResult runTool(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::filesystem::path& workingDir, Streams streams = Streams::Separate) {
+    const std::filesystem::path dir = std::filesystem::absolute(workingDir);
+    const std::filesystem::path outPath = dir / "stdout.txt";
+    const std::filesystem::path errPath = dir / "stderr.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams == Streams::Merged) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
-    ~ScratchDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
+    std::vector<std::string> argumentCopies;
+    argumentCopies.push_back(program);
+    argumentCopies.insert(argumentCopies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argumentCopies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
 
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
-
-    // Runs `executable arguments` inside the directory (arguments already
-    // quoted as the shell needs them).
-    ToolRun run(const std::string& executable, const std::string& arguments) const {
-        const auto outFile = path_ / "run.out";
-        const auto errFile = path_ / "run.err";
-        const std::string command = "cd '" + path_.string() + "' && '" + executable + "' " + arguments + " >'" + outFile.string() + "' 2>'" +
-                                    errFile.string() + "'";
-        const int raw = std::system(command.c_str());
-        ToolRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.out = readText(outFile);
-        result.err = readText(errFile);
+    RunResult result;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
         return result;
     }
-
-private:
-    std::filesystem::path path_;
-};
-
-inline std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    result.out = readFileText(outPath);
+    if (streams == Streams::Separate) result.err = readFileText(errPath);
+    std::error_code ignored;
+    std::filesystem::remove(outPath, ignored);
+    std::filesystem::remove(errPath, ignored);
+    return result;
+}
 
 }  // namespace quorvel::testing

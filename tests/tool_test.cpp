@@ -1,31 +1,25 @@
 // The quorvel converter, mostly through the built executable: its console
 // streams, exit status and output file; the trace encoding also directly.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <algorithm>
 #include <functional>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bmp.h"
+#include "test_support.h"
+#include "tool_runner.h"
 #include "trace.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace quorvel::testing;
 using vellumar::BMP;
 using vellumar::Pixel;
 
@@ -48,65 +42,11 @@ const std::string usageText =
 
 const std::string nothingToTrace = "Nothing to trace: the input has no dark pixels; no output written.\n";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // "0\n1\n...(height - 1)\n": the row numbers of a conversion.
 std::string rowNumbers(int height) {
     std::string lines;
     for (int y = 0; y < height; ++y) lines += std::to_string(y) + "\n";
     return lines;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a program with standard output and standard error each into a file of
-// its own, or both into one file when merged.
-RunResult run(const std::string& program, const std::vector<std::string>& arguments, const fs::path& dir,
-              bool merged = false) {
-    const fs::path outPath = dir / "stdout.txt";
-    const fs::path errPath = dir / "stderr.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (merged) {
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    }
-    std::vector<char*> argv;
-    std::string name = program;
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-
-    RunResult result;
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        return result;
-    }
-    int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
-    result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
-    result.out = readFile(outPath);
-    if (!merged) result.err = readFile(errPath);
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
 }
 
 using DarkTest = std::function<bool(int x, int y)>;
@@ -139,24 +79,20 @@ std::ostream& operator<<(std::ostream& out, const Rgb& rgb) {
 // rows of 3072 bytes, bottom row first, each pixel blue, green, red.
 class Raster {
 public:
-    explicit Raster(const fs::path& path) : bytes(readFile(path)) {}
+    explicit Raster(const fs::path& path) : bytes(readFileBytes(path)) {}
 
     bool isTraceRaster() const {
-        return bytes.size() == rasterFileSize && bytes.compare(0, 2, "BM") == 0 && field32(10) == 54 &&
-               field32(18) == rasterWidth && field32(22) == rasterHeight && field16(28) == 24;
+        return bytes.size() == rasterFileSize && bytes[0] == 'B' && bytes[1] == 'M' && le32(bytes, 10) == 54 &&
+               le32(bytes, 18) == rasterWidth && le32(bytes, 22) == rasterHeight && le16(bytes, 28) == 24;
     }
 
     Rgb at(int x, int y) const {
         const std::size_t offset = 54 + static_cast<std::size_t>(rasterHeight - 1 - y) * 3072 + 3 * x;
-        return Rgb{byte(offset + 2), byte(offset + 1), byte(offset)};
+        return Rgb{bytes[offset + 2], bytes[offset + 1], bytes[offset]};
     }
 
 private:
-    int byte(std::size_t offset) const { return static_cast<unsigned char>(bytes[offset]); }
-    std::uint32_t field16(std::size_t offset) const { return byte(offset) | byte(offset + 1) << 8; }
-    std::uint32_t field32(std::size_t offset) const { return field16(offset) | field16(offset + 2) << 16; }
-
-    std::string bytes;
+    Bytes bytes;
 };
 
 // The input position whose write decides an output position along one axis:
@@ -203,16 +139,8 @@ std::vector<quorvel::Dot> darkPixelsInScanOrder(int width, int height, const Dar
 
 class QuorvelRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() /
-              ("quorvel_tool_test_" + std::to_string(getpid()) + "_" + test->test_suite_name() + "_" + test->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
-    RunResult quorvel(const std::vector<std::string>& arguments, bool merged = false) {
-        return run(QUORVEL_EXE, arguments, dir, merged);
+    RunResult quorvel(const std::vector<std::string>& arguments, Streams streams = Streams::Separate) {
+        return runTool(QUORVEL_EXE, arguments, dir.path(), streams);
     }
 
     // Converts a picture that must go through cleanly, and checks the console
@@ -243,7 +171,7 @@ protected:
         return conversion;
     }
 
-    fs::path dir;
+    const ScratchDir dir;
 };
 
 bool isAnyOf(int x, int y, std::initializer_list<quorvel::Dot> dots) {
@@ -256,7 +184,7 @@ bool isAnyOf(int x, int y, std::initializer_list<quorvel::Dot> dots) {
 TEST_F(QuorvelRun, WrongArgumentCountPrintsUsageAndTouchesNoFile) {
     const fs::path input = dir / "in.bmp";
     writeInput(input, 256, 256, [](int x, int y) { return x == y; });
-    const std::string inputBytes = readFile(input);
+    const std::string inputBytes = readFileText(input);
     const fs::path output = dir / "out.bmp";
     const fs::path third = dir / "third.bmp";
 
@@ -267,7 +195,7 @@ TEST_F(QuorvelRun, WrongArgumentCountPrintsUsageAndTouchesNoFile) {
         EXPECT_EQ(result.out, usageText);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.status, 255);
-        EXPECT_EQ(readFile(input), inputBytes);
+        EXPECT_EQ(readFileText(input), inputBytes);
         EXPECT_FALSE(fs::exists(output));
         EXPECT_FALSE(fs::exists(third));
     }
@@ -396,7 +324,7 @@ TEST_F(QuorvelRun, MissingInputTracesNothingAndFails) {
 
     // Both streams on one file: the height comes after the reader's message
     // and before the row numbers.
-    const RunResult merged = quorvel({input, output}, true);
+    const RunResult merged = quorvel({input, output}, Streams::Merged);
     EXPECT_EQ(merged.out, openFailure + "1\n0\ndot = 0\n" + nothingToTrace);
 }
 
@@ -404,13 +332,13 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     const fs::path input = dir / "white.bmp";
     const fs::path output = dir / "out.bmp";
     writeInput(input, 256, 256, [](int, int) { return false; });
-    writeFile(output, "earlier contents");
+    writeFileText(output, "earlier contents");
 
     const RunResult result = quorvel({input, output});
     EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + nothingToTrace);
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(readFile(output), "earlier contents");
+    EXPECT_EQ(readFileText(output), "earlier contents");
 }
 
 TEST_F(QuorvelRun, UnwritableOutputFailsAfterTheDotLine) {
@@ -432,9 +360,9 @@ TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
     const fs::path input = dir / "short.bmp";
     const fs::path output = dir / "out.bmp";
     writeInput(input, 256, 256, [](int x, int y) { return x == y; });
-    const std::string whole = readFile(input);
+    const std::string whole = readFileText(input);
     constexpr int rowsKept = 100;
-    writeFile(input, whole.substr(0, whole.size() - (256 - rowsKept) * 32));
+    writeFileText(input, whole.substr(0, whole.size() - (256 - rowsKept) * 32));
 
     const RunResult result = quorvel({input, output});
     EXPECT_EQ(result.status, 1);
@@ -446,8 +374,9 @@ TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
 
 TEST_F(QuorvelRun, BundledSampleIsRedrawnExactlyAndConverts) {
     const fs::path redrawn = dir / "logo.bmp";
-    ASSERT_EQ(run(QUORVEL_MAKE_SAMPLE, {redrawn}, dir).status, 0);
-    EXPECT_TRUE(readFile(redrawn) == readFile(QUORVEL_SAMPLE)) << "examples/logo.bmp differs from what its generator draws";
+    ASSERT_EQ(runTool(QUORVEL_MAKE_SAMPLE, {redrawn}, dir.path()).status, 0);
+    EXPECT_TRUE(readFileText(redrawn) == readFileText(QUORVEL_SAMPLE))
+        << "examples/logo.bmp differs from what its generator draws";
 
     BMP sample;
     ASSERT_TRUE(sample.load(QUORVEL_SAMPLE));
@@ -495,10 +424,10 @@ TEST(TraceEncoding, PreviewPastTheBottomRightCornerIsDecidedByTheLastInputPixels
     ASSERT_TRUE(output.resize(1024, 768));
     output.pixelAt(1023, 767) = Pixel{0, 5, 6, 0};
 
-    const bool warnings = vellumar::warningsEnabled;
-    vellumar::warningsEnabled = false;
-    quorvel::overlayPreview(input, output);
-    vellumar::warningsEnabled = warnings;
+    {
+        const WarningsSetting quiet(false);
+        quorvel::overlayPreview(input, output);
+    }
 
     EXPECT_EQ(output.pixelAt(1023, 767), (Pixel{255, 5, 6, 0}));
     EXPECT_EQ(output.pixelAt(1023, 356).blue, 0);

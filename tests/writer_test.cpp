@@ -17,11 +17,9 @@ using vellumar::BITMAPFILEHEADER;
 using vellumar::BITMAPINFOHEADER;
 using vellumar::BMP;
 using vellumar::Pixel;
-using namespace vellumar::testing_support;
+using namespace quorvel::testing;
 
 const std::string writeFailure = "Vellumar Error: Could not write proper amount of data.\n";
-
-constexpr Pixel black = rgb(0, 0, 0);
 
 // The picture's rows, top first.
 using Picture = std::vector<std::vector<Pixel>>;
@@ -414,9 +412,8 @@ TEST(RowEncoders, RefuseAShortBufferOrOutsideRowAndWriteOnlyThePixelBytes) {
 // ---------------------------------------------------------------- failures
 
 TEST(WriterFailure, UnopenableNameIsReportedAndFalse) {
-    const std::string name = (std::filesystem::path(testing::TempDir()) /
-                              ("no-such-directory-" + std::to_string(getpid())) / "out.bmp")
-                                 .string();
+    const ScratchDir dir;
+    const std::string name = (dir / "no-such-directory" / "out.bmp").string();
     BMP image;
     bool saved = true;
     EXPECT_EQ(captureStdout([&] { saved = image.save(name.c_str()); }),
