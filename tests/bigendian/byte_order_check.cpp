@@ -11,22 +11,26 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "bmp.h"
+#include "bmp_builder.h"
 #include "byte_order.h"
+#include "bytes.h"
 
 namespace {
 
+using quorvel::testing::ByteWriter;
+using quorvel::testing::Bytes;
+using quorvel::testing::Headers;
+using quorvel::testing::readFileBytes;
+using quorvel::testing::writeFileBytes;
 using vellumar::BITMAPFILEHEADER;
 using vellumar::BITMAPINFOHEADER;
 using vellumar::BMP;
 using vellumar::Pixel;
-using Bytes = std::vector<std::uint8_t>;
 
 int failures = 0;
 
@@ -38,23 +42,6 @@ int failures = 0;
         }                                                                                  \
     } while (false)
 
-// Little-endian bytes composed by shifts, so the result is the same on any host.
-struct ByteWriter {
-    Bytes bytes;
-    ByteWriter& u8(std::uint8_t value) {
-        bytes.push_back(value);
-        return *this;
-    }
-    ByteWriter& u16(std::uint16_t value) { return u8(static_cast<std::uint8_t>(value)).u8(value >> 8); }
-    ByteWriter& u32(std::uint32_t value) { return u16(static_cast<std::uint16_t>(value)).u16(value >> 16); }
-    ByteWriter& i32(std::int32_t value) { return u32(static_cast<std::uint32_t>(value)); }
-    // Pads the row that began at rowStart to a multiple of 4 bytes.
-    ByteWriter& padRow(std::size_t rowStart) {
-        while ((bytes.size() - rowStart) % 4 != 0) u8(0);
-        return *this;
-    }
-};
-
 // Resolutions whose every byte differs, so that a missed or doubled swap shows.
 constexpr std::int32_t craftedXPelsPerMeter = 0x00012345;
 constexpr std::int32_t craftedYPelsPerMeter = 0x00023456;
@@ -62,11 +49,17 @@ constexpr std::int32_t craftedYPelsPerMeter = 0x00023456;
 // The two headers of a file whose rows start right after tableBytes.
 ByteWriter headers(int width, int height, int depth, std::uint32_t compression, std::uint32_t tableBytes,
                    std::uint32_t imageBytes) {
-    ByteWriter out;
-    out.u8('B').u8('M').u32(54 + tableBytes + imageBytes).u16(0).u16(0).u32(54 + tableBytes);
-    out.u32(40).i32(width).i32(height).u16(1).u16(static_cast<std::uint16_t>(depth)).u32(compression);
-    out.u32(imageBytes).i32(craftedXPelsPerMeter).i32(craftedYPelsPerMeter).u32(0).u32(0);
-    return out;
+    Headers fields;
+    fields.bfSize = 54 + tableBytes + imageBytes;
+    fields.bfOffBits = 54 + tableBytes;
+    fields.biWidth = width;
+    fields.biHeight = height;
+    fields.biBitCount = static_cast<std::uint16_t>(depth);
+    fields.biCompression = compression;
+    fields.biSizeImage = imageBytes;
+    fields.biXPelsPerMeter = craftedXPelsPerMeter;
+    fields.biYPelsPerMeter = craftedYPelsPerMeter;
+    return fields.start();
 }
 
 // A 3 x 2 16-bit file of the given words, top row first, with 5-6-5 masks
@@ -76,34 +69,20 @@ Bytes sixteenBitFile(const std::uint16_t (&words)[6], bool withMasks) {
     ByteWriter out = headers(3, 2, 16, withMasks ? 3 : 0, withMasks ? 12 : 0, 2 * rowBytes);
     if (withMasks) out.u32(0xF800).u32(0x07E0).u32(0x001F);
     for (int row : {1, 0}) {  // bottom-up
-        const std::size_t rowStart = out.bytes.size();
-        for (int x = 0; x < 3; ++x) out.u16(words[3 * row + x]);
-        out.padRow(rowStart);
+        ByteWriter pixels;
+        for (int x = 0; x < 3; ++x) pixels.u16(words[3 * row + x]);
+        out.row(pixels.bytes);
     }
     return out.bytes;
 }
 
 // A 24-bit 1 x 1 file that exists to carry the crafted resolution.
 Bytes resolutionCarrier() {
-    ByteWriter out = headers(1, 1, 24, 0, 0, 4);
-    const std::size_t rowStart = out.bytes.size();
-    out.u8(10).u8(20).u8(30).padRow(rowStart);
-    return out.bytes;
+    return headers(1, 1, 24, 0, 0, 4).row({10, 20, 30}).bytes;
 }
 
 // The words the 16-bit reads are checked with, top row first.
 constexpr std::uint16_t sixteenBitWords[6] = {0x1234, 0xF800, 0x07E0, 0x001F, 0xABCD, 0x8001};
-
-bool writeFile(const std::filesystem::path& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-Bytes readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Deterministic on every host: the same sequence from the same seed.
 class Xorshift {
@@ -159,9 +138,9 @@ std::string pictureName(int depth) { return "depth" + std::to_string(depth) + ".
 bool writeAll(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);
     const auto carrier = directory / "resolution.bmp";
-    bool written = writeFile(carrier, resolutionCarrier());
-    written &= writeFile(directory / "words565.bmp", sixteenBitFile(sixteenBitWords, true));
-    written &= writeFile(directory / "words555.bmp", sixteenBitFile(sixteenBitWords, false));
+    bool written = writeFileBytes(carrier, resolutionCarrier());
+    written &= writeFileBytes(directory / "words565.bmp", sixteenBitFile(sixteenBitWords, true));
+    written &= writeFileBytes(directory / "words555.bmp", sixteenBitFile(sixteenBitWords, false));
     for (const Picture& picture : pictures) {
         BMP image;
         makePicture(image, picture, carrier);
@@ -212,7 +191,7 @@ void checkSwaps() {
 // Files the writer must produce byte for byte: headers, masks, pixel words, table.
 void checkWrittenBytes(const std::filesystem::path& directory) {
     const auto carrier = directory / "resolution.bmp";
-    CHECK(writeFile(carrier, resolutionCarrier()));
+    CHECK(writeFileBytes(carrier, resolutionCarrier()));
 
     // 16 bits: each pixel chosen to give the word beside it.
     struct WordCase {
@@ -236,7 +215,7 @@ void checkWrittenBytes(const std::filesystem::path& directory) {
     }
     const auto sixteenPath = directory / "written16.bmp";
     CHECK(sixteen.save(sixteenPath.string().c_str()));
-    CHECK(readFile(sixteenPath) == sixteenBitFile(words, true));
+    CHECK(readFileBytes(sixteenPath) == sixteenBitFile(words, true));
 
     // 1 bit: table entries are byte sequences blue, green, red, alpha.
     BMP oneBit;
@@ -255,7 +234,7 @@ void checkWrittenBytes(const std::filesystem::path& directory) {
     ByteWriter expected = headers(3, 1, 1, 0, 8, 4);
     expected.u8(1).u8(2).u8(3).u8(4).u8(250).u8(251).u8(252).u8(253);
     expected.u8(0b1010'0000).u8(0).u8(0).u8(0);
-    CHECK(readFile(oneBitPath) == expected.bytes);
+    CHECK(readFileBytes(oneBitPath) == expected.bytes);
 }
 
 void checkSixteenBitReads(const std::filesystem::path& directory) {
@@ -267,7 +246,7 @@ void checkSixteenBitReads(const std::filesystem::path& directory) {
     const Expected as555[6] = {{32, 136, 160}, {240, 0, 0}, {8, 248, 0}, {0, 0, 248}, {80, 240, 104}, {0, 0, 8}};
     for (const bool withMasks : {true, false}) {
         const auto path = directory / (withMasks ? "read565.bmp" : "read555.bmp");
-        CHECK(writeFile(path, sixteenBitFile(sixteenBitWords, withMasks)));
+        CHECK(writeFileBytes(path, sixteenBitFile(sixteenBitWords, withMasks)));
         BMP image;
         CHECK(image.load(path.string().c_str()));
         CHECK(image.getWidth() == 3 && image.getHeight() == 2 && image.getBitDepth() == 16);
