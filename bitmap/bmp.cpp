@@ -99,6 +99,13 @@ PixelGrid::PixelGrid(int width, int height, Pixel fill) : columnLength(static_ca
     storage.assign(count, fill);
 }
 
+PixelGrid::PixelGrid(int width, int height, Unpainted) : columnLength(static_cast<std::size_t>(height)) {
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    storage.reserve(count);
+    detail::adviseHugePages(storage.data(), count * sizeof(Pixel));
+    storage.resize(count);
+}
+
 BMP::BMP() : pixels(1, 1, white) {}
 
 // The edge pixel nearest to an outside (x, y), with the warning.

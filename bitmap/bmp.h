@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vellumar {
@@ -72,8 +73,33 @@ public:
     }
 
 private:
+    friend class BMP;
+    // The grid's allocator: a pixel made without a value is left as the
+    // memory holds it, so that a grid about to be overwritten in full is not
+    // painted first. Every public way to a grid paints it.
+    template <typename T>
+    struct UnpaintedAllocator : std::allocator<T> {
+        template <typename U>
+        struct rebind {
+            using other = UnpaintedAllocator<U>;
+        };
+        UnpaintedAllocator() = default;
+        template <typename U>
+        UnpaintedAllocator(const UnpaintedAllocator<U>&) noexcept {}
+        template <typename U>
+        void construct(U*) noexcept {}
+        template <typename U, typename... Args>
+        void construct(U* place, Args&&... args) {
+            std::construct_at(place, std::forward<Args>(args)...);
+        }
+    };
+    struct Unpainted {};
+    // For BMP::load, which stores every pixel of the rows it reads and
+    // paints the rest.
+    PixelGrid(int width, int height, Unpainted);
+
     std::size_t columnLength;
-    std::vector<Pixel> storage;
+    std::vector<Pixel, UnpaintedAllocator<Pixel>> storage;
 };
 
 // An image as the library holds it: full Pixel values at every depth, plus the

@@ -272,7 +272,11 @@ bool BMP::load(const char* fileName) {
     try {
         blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength + 1);  // + the spare byte
         if (depth < 24) blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
-        resize(fileWidth, fileHeight);
+        // Not painted white as resize would: every row read is stored in
+        // full, and the rows a short file leaves out are painted below.
+        pixels = PixelGrid(fileWidth, fileHeight, PixelGrid::Unpainted{});
+        width = fileWidth;
+        height = fileHeight;
     } catch (const std::bad_alloc&) {
         return refuse({tooLarge});
     }
@@ -364,6 +368,8 @@ bool BMP::load(const char* fileName) {
             detail::copyRowsToColumns(blockPixels.data(), rowStride, width, bottomY, complete, pixels);
         }
         if (complete < wanted) {
+            // The rows not read, this one and all above it, stay white.
+            for (int x = 0; x < width; ++x) std::fill_n(pixels[x], bottomY - complete + 1, white);
             report(Severity::Error, {"Could not read proper amount of data."});
             return false;
         }
