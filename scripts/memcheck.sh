@@ -22,13 +22,14 @@ for suite in "$build"/tests/*_tests; do
   (cd "$(dirname "$suite")" && memcheck "./$(basename "$suite")" --gtest_brief=1)
 done
 
-# The fuzz target reads, saves and rereads every seed and regression input;
-# memcheck adds what the sanitizers do not see, reads of uninitialised bytes.
-echo "memcheck: fuzz target over the seeds"
+# The fuzz target reads, saves and rereads every seed, regression input and
+# input the last fuzzing run kept; memcheck adds what the sanitizers do not
+# see, reads of uninitialised bytes.
+echo "memcheck: fuzz target over the seeds and the fuzzing corpus"
 inputs=("$build/memcheck-seeds")
 "$build"/fuzz/vellumar_fuzz_seeds "${inputs[0]}"
 suite=${QUORVEL_BMPSUITE_DIR:-../shared/bmpsuite}
-for folder in "$suite"/g "$suite"/q "$suite"/b fuzz/regressions; do
+for folder in "$suite"/g "$suite"/q "$suite"/b fuzz/regressions build-fuzz/corpus; do
   if [ -d "$folder" ]; then inputs+=("$folder"); fi
 done
 memcheck "$build"/fuzz/vellumar_fuzz_replay "${inputs[@]}" >/dev/null

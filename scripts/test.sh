@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Builds and runs every test: once as a normal build (then its test programs
-# again under valgrind memcheck), once under AddressSanitizer and
-# UndefinedBehaviorSanitizer; then the big-endian check and a bounded fuzzing
-# run.
+# Builds and runs every test: once as a normal build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer; then the big-endian check,
+# a bounded fuzzing run, and the normal build's test programs under valgrind
+# memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
@@ -10,7 +10,6 @@ jobs=$(nproc 2>/dev/null || echo 2)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
-bash scripts/memcheck.sh build
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DQUORVEL_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
@@ -25,3 +24,6 @@ else
 fi
 
 bash scripts/fuzz.sh
+
+# Last, so that it also replays the inputs the fuzzing run kept.
+bash scripts/memcheck.sh build
