@@ -22,13 +22,19 @@ inline std::size_t scratchRowStride(int width) { return static_cast<std::size_t>
 void copyColumnsToRows(const PixelGrid& grid, int width, int bottomY, int count, Pixel* rows, std::size_t rowStride);
 void copyRowsToColumns(const Pixel* rows, std::size_t rowStride, int width, int bottomY, int count, PixelGrid& grid);
 
-// A hint that the bytes at address will soon be written; no effect on
-// results, and nothing at all where the compiler offers no such hint.
-inline void prefetchForWriting([[maybe_unused]] const void* address) {
+// A hint that the bytes at address will soon be read (or written); no effect
+// on results, and nothing at all where the compiler offers no such hint.
+template <bool forWriting>
+inline void prefetch([[maybe_unused]] const void* address) {
 #if defined(__GNUC__)
-    __builtin_prefetch(address, 1);
+    __builtin_prefetch(address, forWriting ? 1 : 0);
 #endif
 }
+
+// Columns ahead of the one being copied whose runs are requested early: each
+// run is a separate trip to memory, and without the hint the trips would be
+// made one after another.
+inline constexpr int prefetchLookAhead = 8;
 
 // Has store(pixel, k, x) set grid pixel (x, bottomY - k) for every x and each
 // k from 0 to count - 1: a block of file rows decoded straight into the
@@ -36,12 +42,11 @@ inline void prefetchForWriting([[maybe_unused]] const void* address) {
 // ahead are requested early, as each is a separate trip to memory.
 template <typename Store>
 void storeRowsInColumns(PixelGrid& grid, int width, int bottomY, int count, const Store& store) {
-    constexpr int lookAhead = 8;
     const int topY = bottomY - count + 1;
     for (int x = 0; x < width; ++x) {
-        if (x + lookAhead < width) {
-            prefetchForWriting(grid[x + lookAhead] + topY);
-            prefetchForWriting(grid[x + lookAhead] + bottomY);
+        if (x + prefetchLookAhead < width) {
+            prefetch<true>(grid[x + prefetchLookAhead] + topY);
+            prefetch<true>(grid[x + prefetchLookAhead] + bottomY);
         }
         Pixel* column = grid[x] + bottomY;
         for (int k = 0; k < count; ++k) store(column[-k], k, x);
