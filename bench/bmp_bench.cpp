@@ -28,7 +28,7 @@
 #include <stb_image.h>
 #include <stb_image_write.h>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace {
 

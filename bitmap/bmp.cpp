@@ -1,7 +1,7 @@
 // The bitmap object: pixel grid, bit depth, colour table and resolution.
 #include <string>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "grid_memory.h"
 #include "messages.h"
@@ -26,8 +26,8 @@ bool isSupportedDepth(int depth) {
 }
 
 void fillStandardTable4(std::vector<Pixel>& table) {
-    for (int i = 0; i < 16; ++i) {
-        const int bits = i % 8;
+    for (std::size_t i = 0; i < 16; ++i) {
+        const std::size_t bits = i % 8;
         const std::uint8_t level = i < 8 ? 128 : 255;
         table[i] = rgb(bits & 1 ? level : 0, bits & 2 ? level : 0, bits & 4 ? level : 0);
     }
@@ -35,7 +35,7 @@ void fillStandardTable4(std::vector<Pixel>& table) {
 }
 
 void fillStandardTable8(std::vector<Pixel>& table) {
-    for (int i = 0; i < 256; ++i) {
+    for (std::size_t i = 0; i < 256; ++i) {
         table[i] = rgb(static_cast<std::uint8_t>(32 * (i % 8)), static_cast<std::uint8_t>(32 * ((i / 8) % 8)),
                        static_cast<std::uint8_t>(64 * (i / 64)));
     }
@@ -46,7 +46,7 @@ void fillStandardTable8(std::vector<Pixel>& table) {
     const Pixel high[10] = {rgb(255, 251, 240), rgb(160, 160, 164), rgb(128, 128, 128), rgb(255, 0, 0),
                             rgb(0, 255, 0),     rgb(255, 255, 0),   rgb(0, 0, 255),     rgb(255, 0, 255),
                             rgb(0, 255, 255),   rgb(255, 255, 255)};
-    for (int i = 0; i < 10; ++i) {
+    for (std::size_t i = 0; i < 10; ++i) {
         table[i] = low[i];
         table[246 + i] = high[i];
     }

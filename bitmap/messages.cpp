@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace vellumar {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "file_stream.h"
 #include "messages.h"

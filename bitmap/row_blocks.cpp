@@ -11,7 +11,7 @@ void copyColumnsToRows(const PixelGrid& grid, int width, int bottomY, int count,
         }
         const Pixel* column = grid[x] + bottomY;
         Pixel* out = rows + x;
-        for (int k = 0; k < count; ++k) out[k * rowStride] = column[-k];
+        for (int k = 0; k < count; ++k) out[static_cast<std::size_t>(k) * rowStride] = column[-k];
     }
 }
 
@@ -24,7 +24,7 @@ void copyRowsToColumns(const Pixel* rows, std::size_t rowStride, int width, int 
         }
         Pixel* column = grid[x] + bottomY;
         const Pixel* in = rows + x;
-        for (int k = 0; k < count; ++k) column[-k] = in[k * rowStride];
+        for (int k = 0; k < count; ++k) column[-k] = in[static_cast<std::size_t>(k) * rowStride];
     }
 }
 

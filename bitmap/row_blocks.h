@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace vellumar::detail {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "file_stream.h"
 #include "messages.h"
@@ -118,14 +118,14 @@ void packIndices(std::uint8_t* bytes, int width, IndexOf indexOf) {
 // make the key. The table cannot change during a save.
 class NearestIndexCache {
 public:
-    explicit NearestIndexCache(const BMP& image) : image(image), slots(slotCount) {
-        for (int i = image.colorCount() - 1; i >= 0; --i) {
-            const Pixel entry = image.tableColor(i);
+    explicit NearestIndexCache(const BMP& picture) : image(picture), slots(slotCount) {
+        for (int i = picture.colorCount() - 1; i >= 0; --i) {
+            const Pixel entry = picture.tableColor(i);
             Slot& slot = find(keyOf(entry));
             slot.key = keyOf(entry);
             slot.index = static_cast<std::uint8_t>(i);  // lower indices overwrite higher ones
         }
-        used = static_cast<std::size_t>(image.colorCount());
+        used = static_cast<std::size_t>(picture.colorCount());
     }
 
     std::uint8_t operator()(const Pixel& color) {

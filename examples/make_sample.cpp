@@ -11,7 +11,7 @@
 #include <iostream>
 #include <utility>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace {
 

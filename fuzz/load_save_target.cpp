@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace {
 

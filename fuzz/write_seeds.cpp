@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 int main(int argc, char** argv) {
     if (argc != 2) {

@@ -5,7 +5,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocation_probe.h"
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "reader_support.h"
 
 #ifndef VELLUMAR_CORPUS_DIR

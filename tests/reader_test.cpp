@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "allocation_probe.h"
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "bmp_builder.h"
 #include "read_exact.h"
 #include "reader_support.h"

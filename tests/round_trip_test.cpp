@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "test_support.h"
 #include "tool_runner.h"
 

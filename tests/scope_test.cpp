@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "scope.h"
 #include "test_support.h"
 #include "tool_runner.h"

@@ -14,7 +14,7 @@
 #include <system_error>
 #include <utility>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "bytes.h"
 
 namespace quorvel::testing {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "sizes.h"
 #include "test_support.h"
 

@@ -9,17 +9,18 @@
 #include <iostream>
 #include <memory>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "trace.h"
 
 namespace {
 
-constexpr double vellumarVersion = 1.06;
+// Written as a number, with the stream's default format.
+constexpr double vellumarVersion = VELLUMAR_VERSION;
 constexpr int rasterWidth = 1024;
 constexpr int rasterHeight = 768;
 
 void printUsage() {
-    std::cout << "quorvel 1.0 Copyright (C) the quorvel authors" << std::endl;
+    std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
     std::cout << "https://quorvel.example.org/" << std::endl;
     std::cout << std::endl;
     std::cout << "Using Vellumar Version " << vellumarVersion << std::endl;

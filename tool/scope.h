@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace quorvel::scope {
 

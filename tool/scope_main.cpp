@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "scope.h"
 
 namespace {

@@ -35,7 +35,7 @@ DotCount collectDots(BMP& input, DotList& dots, std::ostream& rowNumbers) {
         for (int x = 0; x < width; ++x) {
             if (input.pixelAt(x, y).red != 0) continue;
             if (count.kept < dotListCapacity) {
-                dots[count.kept] = Dot{x, y};
+                dots[static_cast<std::size_t>(count.kept)] = Dot{x, y};
                 ++count.kept;
             } else {
                 ++count.leftOut;
@@ -68,7 +68,7 @@ void fillTraceRaster(BMP& output, const DotList& dots, std::int32_t count) {
         std::int32_t dotIndex = (x / dotHold) % count;
         int phase = x % dotHold;
         for (int y = 0; y < height; ++y) {
-            column[y] = traceColour(dots[dotIndex]);
+            column[y] = traceColour(dots[static_cast<std::size_t>(dotIndex)]);
             dotIndex += dotStep;
             phase += phaseStep;
             if (phase >= dotHold) {

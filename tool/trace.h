@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <ostream>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace quorvel {
 

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 #include "bmp_builder.h"
 #include "byte_order.h"
 #include "bytes.h"

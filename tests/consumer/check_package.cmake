@@ -3,7 +3,7 @@
 # against the install and again with the sources as a subproject.
 #   -DSOURCE_DIR=  the project's sources      -DWORK_DIR=  scratch directory
 #   -DCONSUMER_DIR= tests/consumer            -DCXX_COMPILER= -DGENERATOR=
-cmake_minimum_required(VERSION 3.20)
+cmake_minimum_required(VERSION 3.21)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})

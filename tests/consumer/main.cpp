@@ -1,5 +1,5 @@
 // Writes a small picture through Vellumar, reads it back and compares.
-#include <bmp.h>
+#include <vellumar/bmp.h>
 
 #include <iostream>
 #include <string>

@@ -16,7 +16,7 @@
 #include <random>
 #include <string>
 
-#include "bmp.h"
+#include <vellumar/bmp.h>
 
 namespace {
 
