@@ -20,11 +20,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::testing;
+using quorvel::rasterHeight;
+using quorvel::rasterWidth;
 using vellumar::BMP;
 using vellumar::Pixel;
 
-constexpr int rasterWidth = 1024;
-constexpr int rasterHeight = 768;
 constexpr std::uintmax_t rasterFileSize = 2359350;
 
 const std::string usageText =

@@ -16,8 +16,6 @@ namespace {
 
 // Written as a number, with the stream's default format.
 constexpr double vellumarVersion = VELLUMAR_VERSION;
-constexpr int rasterWidth = 1024;
-constexpr int rasterHeight = 768;
 
 void printUsage() {
     std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
@@ -53,7 +51,7 @@ int convert(const char* inputName, const char* outputName) {
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;
-    output.resize(rasterWidth, rasterHeight);
+    output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
     quorvel::fillTraceRaster(output, *dots, found.kept);
     quorvel::overlayPreview(input, output);
     complete &= output.save(outputName);

@@ -22,11 +22,14 @@ struct Dot {
 inline constexpr std::int32_t dotListCapacity = 65536;
 using DotList = std::array<Dot, dotListCapacity>;
 
-// Each dot is shown for this many consecutive output pixels.
+// The raster's layout. It is a 1024 x 768 picture, a common video mode; each
+// dot is shown for dotHold consecutive pixels of it.
+inline constexpr int rasterWidth = 1024;
+inline constexpr int rasterHeight = 768;
 inline constexpr int dotHold = 8;
 
-// Where the input's top-left corner lands in the output: a 256 x 256 input sits
-// in the middle of a 1024 x 768 raster.
+// Where the input's top-left corner lands in the raster: a 256 x 256 input sits
+// in its middle.
 inline constexpr int previewLeft = 384;
 inline constexpr int previewTop = 256;
 
