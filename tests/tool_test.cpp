@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "bmp_builder.h"
 #include "test_support.h"
 #include "tool_runner.h"
 #include "trace.h"
@@ -40,7 +41,18 @@ const std::string usageText =
     "    output = 1024*768  24bit color bitmap file \n"
     "\n";
 
-const std::string nothingToTrace = "Nothing to trace: the input has no dark pixels; no output written.\n";
+const std::string couldNotRead = "Nothing to trace: the input could not be read; no output written.";
+const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
+// How the line that gives the recipe begins; the command itself may be refined.
+const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 
 // "0\n1\n...(height - 1)\n": the row numbers of a conversion.
 std::string rowNumbers(int height) {
@@ -311,21 +323,67 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     EXPECT_EQ(raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
 }
 
-TEST_F(QuorvelRun, MissingInputTracesNothingAndFails) {
+TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
+    // Files that everyday tools write and the reader refuses.
+    const auto headersOnly = [](std::int32_t height, std::uint16_t depth, std::uint32_t compression) {
+        Headers headers;
+        headers.biWidth = 256;
+        headers.biHeight = height;
+        headers.biBitCount = depth;
+        headers.biCompression = compression;
+        return headers.start().repeat(0, 1024).bytes;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Bytes> contents;  // none: the file does not exist
+        std::string firstMessage;       // after "Vellumar Error: " and the file's name
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, ""},
+        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!"},
+        {"rle8", headersOnly(256, 8, 1), " is (RLE) compressed."},
+        {"masked32", headersOnly(256, 32, 3), " uses bit fields and is not a"},
+        {"topdown", headersOnly(-256, 1, 0), " has a non-positive width or height."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / (std::string(c.name) + ".bmp");
+        const fs::path output = dir / "out.bmp";
+        std::string firstMessage = "Vellumar Error: Cannot open file " + input.string() + " for input.";
+        if (c.contents) {
+            ASSERT_TRUE(writeFileBytes(input, *c.contents));
+            firstMessage = "Vellumar Error: " + input.string() + c.firstMessage;
+        }
+
+        const RunResult result = quorvel({input, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "1\n");
+        EXPECT_FALSE(fs::exists(output));
+        const std::vector<std::string> lines = splitLines(result.out);
+        ASSERT_GE(lines.size(), 5u) << result.out;
+        EXPECT_EQ(lines.front(), firstMessage);
+        const std::size_t last = lines.size() - 1;
+        EXPECT_EQ(lines[last - 3], "0");
+        EXPECT_EQ(lines[last - 2], "dot = 0");
+        EXPECT_TRUE(lines[last - 1].starts_with(recipeLead)) << lines[last - 1];
+        EXPECT_EQ(lines[last], couldNotRead);
+    }
+}
+
+TEST_F(QuorvelRun, MissingInputPrintsEveryLineInItsPlace) {
     const fs::path input = dir / "missing.bmp";
     const fs::path output = dir / "out.bmp";
-    const std::string openFailure = "Vellumar Error: Cannot open file " + input.string() + " for input.\n";
-
-    const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out, openFailure + "0\ndot = 0\n" + nothingToTrace);
-    EXPECT_EQ(result.err, "1\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_FALSE(fs::exists(output));
-
     // Both streams on one file: the height comes after the reader's message
     // and before the row numbers.
     const RunResult merged = quorvel({input, output}, Streams::Merged);
-    EXPECT_EQ(merged.out, openFailure + "1\n0\ndot = 0\n" + nothingToTrace);
+    const std::vector<std::string> lines = splitLines(merged.out);
+    ASSERT_EQ(lines.size(), 6u) << merged.out;
+    EXPECT_EQ(lines[0], "Vellumar Error: Cannot open file " + input.string() + " for input.");
+    EXPECT_EQ(lines[1], "1");
+    EXPECT_EQ(lines[2], "0");
+    EXPECT_EQ(lines[3], "dot = 0");
+    EXPECT_TRUE(lines[4].starts_with(recipeLead)) << lines[4];
+    EXPECT_EQ(lines[5], couldNotRead);
 }
 
 TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
@@ -335,7 +393,7 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     writeFileText(output, "earlier contents");
 
     const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + nothingToTrace);
+    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + noDarkPixels + "\n");
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFileText(output), "earlier contents");
@@ -347,14 +405,16 @@ TEST_F(QuorvelRun, UnwritableOutputFailsAfterTheDotLine) {
     writeInput(input, 256, 256, [](int x, int y) { return x == 10 && y == 20; });
 
     const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out,
-              rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() + " for output.\n");
+    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() +
+                              " for output.\n"
+                              "The output could not be written; check that its folder exists and can be written "
+                              "to.\n");
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(output));
 }
 
-TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
+TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndSaysSo) {
     // Rows are stored bottom-up: cutting the file keeps the bottom rows, whose
     // dark pixels are still traced.
     const fs::path input = dir / "short.bmp";
@@ -367,9 +427,20 @@ TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
     const RunResult result = quorvel({input, output});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "256\n");
-    EXPECT_EQ(result.out.rfind("Vellumar Error: ", 0), 0u) << result.out.substr(0, 300);
-    EXPECT_NE(result.out.find(rowNumbers(256) + "dot = " + std::to_string(rowsKept) + "\n"), std::string::npos);
-    EXPECT_TRUE(Raster(output).isTraceRaster());
+    const std::string messageAndRows =
+        "Vellumar Error: Could not read proper amount of data.\n" + rowNumbers(256) + "dot = 100\n";
+    ASSERT_TRUE(result.out.starts_with(messageAndRows)) << result.out.substr(0, 300);
+    const std::vector<std::string> tail = splitLines(result.out.substr(messageAndRows.size()));
+    ASSERT_EQ(tail.size(), 2u) << result.out.substr(messageAndRows.size());
+    EXPECT_TRUE(tail[0].starts_with(recipeLead)) << tail[0];
+    EXPECT_EQ(tail[1],
+              "Traced in part: the input's pixel data ended early, and its missing rows count as white; output "
+              "written.");
+
+    // The 100 dots are the diagonal's bottom rows, 156 to 255.
+    const std::vector<quorvel::Dot> dots =
+        darkPixelsInScanOrder(256, 256, [](int x, int y) { return x == y && y >= 256 - rowsKept; }, 65536);
+    expectTrace(Raster(output), dots, 256, 256, [](int x, int y) { return x == y && y >= 256 - rowsKept; });
 }
 
 TEST_F(QuorvelRun, BundledSampleIsRedrawnExactlyAndConverts) {
