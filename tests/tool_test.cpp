@@ -53,6 +53,11 @@ std::vector<std::string> splitLines(const std::string& text) {
     return lines;
 }
 
+// The line that gives the input's size: the sentence, then the recipe.
+void expectSizeLine(const std::string& line, const std::string& sentence) {
+    EXPECT_TRUE(line.starts_with(sentence + " " + recipeLead)) << line;
+    EXPECT_TRUE(line.ends_with(".")) << line;
+}
 
 // "0\n1\n...(height - 1)\n": the row numbers of a conversion.
 std::string rowNumbers(int height) {
@@ -107,27 +112,26 @@ private:
     Bytes bytes;
 };
 
-// The input position whose write decides an output position along one axis:
-// the input pixel placed there or, on the last output row or column, the
-// input's last one when the input reaches past it.
-std::optional<int> decidingInput(int outputPosition, int offset, int inputSize, int outputSize) {
+// The input position previewed at an output position along one axis, if any.
+std::optional<int> previewedInput(int outputPosition, int offset, int inputSize) {
     const int relative = outputPosition - offset;
     if (relative < 0 || relative >= inputSize) return std::nullopt;
-    return outputPosition == outputSize - 1 ? inputSize - 1 : relative;
+    return relative;
 }
 
 // Checks every pixel of the raster: pixel n shows dot (n / 8) mod count in red
-// and green, and blue is the preview of the input placed at (384, 256).
+// and green, and blue is the preview of the input placed at (384, 256), cut at
+// the raster's edges.
 void expectTrace(const Raster& raster, const std::vector<quorvel::Dot>& dots, int inputWidth, int inputHeight,
                  const DarkTest& isDark) {
     ASSERT_TRUE(raster.isTraceRaster());
     const auto count = static_cast<std::int64_t>(dots.size());
     for (int y = 0; y < rasterHeight; ++y) {
-        const std::optional<int> inputY = decidingInput(y, 256, inputHeight, rasterHeight);
+        const std::optional<int> inputY = previewedInput(y, 256, inputHeight);
         for (int x = 0; x < rasterWidth; ++x) {
             const std::int64_t n = std::int64_t{y} * rasterWidth + x;
             const quorvel::Dot& dot = dots[static_cast<std::size_t>(n / 8 % count)];
-            const std::optional<int> inputX = decidingInput(x, 384, inputWidth, rasterWidth);
+            const std::optional<int> inputX = previewedInput(x, 384, inputWidth);
             const bool preview = inputX && inputY && isDark(*inputX, *inputY);
             const Rgb expected{dot.x & 0xFF, 255 - (dot.y & 0xFF), preview ? 255 : 0};
             if (raster.at(x, y) != expected) {
@@ -265,7 +269,7 @@ TEST_F(QuorvelRun, WalkCarriesOnAcrossRows) {
 TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
     // Every third pixel dark, both far corners included.
     const auto isDark = [](int x, int y) { return (x + y) % 3 == 0 || (x == 99 && y == 49); };
-    const Raster raster = convertCleanly(100, 50, isDark).raster;
+    const Raster raster = convertCleanly(100, 50, isDark, std::nullopt).raster;
     for (int y = 0; y < rasterHeight; ++y) {
         for (int x = 0; x < rasterWidth; ++x) {
             const Rgb pixel = raster.at(x, y);
@@ -281,46 +285,63 @@ TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
 }
 
 TEST_F(QuorvelRun, LargeCoordinatesKeepTheirLowByte) {
-    const Raster raster = convertCleanly(301, 257, [](int x, int y) { return x == 300 && y == 256; }).raster;
+    const Raster raster =
+        convertCleanly(301, 257, [](int x, int y) { return x == 300 && y == 256; }, std::nullopt).raster;
     EXPECT_EQ(raster.at(0, 0), (Rgb{44, 255, 0}));
     EXPECT_EQ(raster.at(684, 512), (Rgb{44, 255, 255}));
 }
 
-TEST_F(QuorvelRun, WideInputIsClampedToTheLastColumnWithTwoWarningsPerPixel) {
-    // Columns 639 and 699 both land in output column 1023 and disagree on
-    // every row: the later one, 699, must win.
-    const auto isDark = [](int x, int y) {
-        if (x == 699) return y % 3 == 0;
-        if (x == 639) return y % 3 != 0;
-        return x == y;
+TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
+    const std::string wraps = "its parts beyond 256 wrap onto the picture, as coordinates are taken modulo 256.";
+    const std::string fillsCorner = "it fills only the top-left part of the screen.";
+    struct Case {
+        int width, height;
+        std::string consequence;
     };
-    const Conversion conversion = convertCleanly(700, 256, isDark, std::nullopt);
-    // Each of the 60 x 256 input pixels past column 639 is clamped twice: on
-    // reading and on writing the output pixel.
-    std::istringstream tail(conversion.tail);
-    int warnings = 0;
-    for (std::string first, second; std::getline(tail, first);) {
-        ASSERT_EQ(first, "Vellumar Warning: Attempted to access non-existent pixel;");
-        ASSERT_TRUE(std::getline(tail, second));
-        const std::size_t text = second.find_first_not_of(' ');
-        ASSERT_GT(text, 0u);
-        ASSERT_EQ(second.substr(text), "Truncating request to fit in the range [0,1023] x [0,767].");
-        ++warnings;
+    const Case cases[] = {{512, 512, wraps}, {300, 100, wraps}, {100, 300, wraps}, {100, 60, fillsCorner},
+                          {256, 100, fillsCorner}};
+    // Dark pixels in every quadrant of the 512 x 512 input, some of them
+    // landing on the same position modulo 256.
+    const auto isDark = [](int x, int y) { return x % 256 == y % 256 || (x == 300 && y == 44); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string tail = convertCleanly(c.width, c.height, isDark, std::nullopt).tail;
+        const std::vector<std::string> lines = splitLines(tail);
+        ASSERT_EQ(lines.size(), 1u) << tail;
+        expectSizeLine(lines[0], "The input is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                     " pixels, not 256 x 256: " + c.consequence);
     }
-    EXPECT_EQ(warnings, 2 * 60 * 256);
-    const Raster& raster = conversion.raster;
-    for (int y = 256; y < 512; ++y) {
-        EXPECT_EQ(raster.at(1023, y).blue, (y - 256) % 3 == 0 ? 255 : 0) << "row " << y;
-    }
+}
+
+TEST_F(QuorvelRun, PreviewOfAnInputReachingPastTheRasterIsCut) {
+    // 800 x 600 reaches 160 columns and 88 rows past the raster. The preview
+    // shows input columns 0 to 639 and rows 0 to 511; dark lines on both
+    // sides of those edges tell a cut from a clamp.
+    const auto isDark = [](int x, int y) { return x == y || x == 639 || x == 700 || y == 511 || y == 550; };
+    const Conversion conversion = convertCleanly(800, 600, isDark, std::nullopt);
+    const std::vector<std::string> lines = splitLines(conversion.tail);
+    ASSERT_EQ(lines.size(), 2u) << conversion.tail.substr(0, 2000);
+    expectSizeLine(lines[0],
+                   "The input is 800 x 600 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+                   "coordinates are taken modulo 256.");
+    EXPECT_EQ(lines[1],
+              "The blue preview shows only the top-left 640 x 512 pixels of the input; the rest lies outside the "
+              "raster.");
+    EXPECT_EQ(conversion.raster.at(1023, 300).blue, 255);  // input column 639
+    EXPECT_EQ(conversion.raster.at(700, 767).blue, 255);   // input row 511
 }
 
 TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     // 90,000 dark pixels: the first 65,536 in scan order are traced.
-    const Raster raster = convertCleanly(300, 300, [](int, int) { return true; },
-                                         "Left out 24464 dark pixels beyond the first 65536.\n")
-                              .raster;
+    const Conversion conversion = convertCleanly(300, 300, [](int, int) { return true; }, std::nullopt);
+    const std::vector<std::string> lines = splitLines(conversion.tail);
+    ASSERT_EQ(lines.size(), 2u) << conversion.tail;
+    EXPECT_EQ(lines[0], "Left out 24464 dark pixels beyond the first 65536.");
+    expectSizeLine(lines[1],
+                   "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+                   "coordinates are taken modulo 256.");
     // The last dot kept is number 65535: (135, 218).
-    EXPECT_EQ(raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
+    EXPECT_EQ(conversion.raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
 }
 
 TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
@@ -481,31 +502,32 @@ TEST(TraceEncoding, WorkingPixelHasAlphaZeroAndAnEmptyListWritesNothing) {
     }
 }
 
-TEST(TraceEncoding, PreviewPastTheBottomRightCornerIsDecidedByTheLastInputPixels) {
-    // An input reaching 2 columns and 2 rows past the output: the last write
-    // to each clamped position wins.
+TEST(TraceEncoding, PreviewIsCutAtTheOutputsEdgesWithoutWarnings) {
+    // An input reaching 2 columns and 2 rows past the output. Its last
+    // previewed column and row, 639 and 511, decide the output's last column
+    // and row; the pixels beyond them change nothing.
     BMP input;
     ASSERT_TRUE(input.resize(642, 514));
-    input.pixelAt(641, 513) = Pixel{0, 0, 0, 0};  // decides (1023, 767)
-    input.pixelAt(639, 100) = Pixel{0, 0, 0, 0};  // overwritten by the white (641, 100)
-    input.pixelAt(641, 101) = Pixel{0, 0, 0, 0};  // decides (1023, 357)
-    input.pixelAt(20, 513) = Pixel{0, 0, 0, 0};   // decides (404, 767)
-    input.pixelAt(30, 511) = Pixel{0, 0, 0, 0};   // overwritten by the white (30, 513)
+    input.pixelAt(639, 511) = black;  // shown at (1023, 767)
+    input.pixelAt(641, 101) = black;  // beyond; (639, 101) is white
+    input.pixelAt(20, 513) = black;   // beyond; (20, 511) is white
     BMP output;
     ASSERT_TRUE(output.resize(1024, 768));
-    output.pixelAt(1023, 767) = Pixel{0, 5, 6, 0};
-
-    {
-        const WarningsSetting quiet(false);
-        quorvel::overlayPreview(input, output);
+    const Pixel unset{7, 5, 6, 0};
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) output.pixelAt(x, y) = unset;
     }
 
+    quorvel::PreviewArea shown;
+    const std::string printed = captureStdout([&] { shown = quorvel::overlayPreview(input, output); });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.height, 512);
     EXPECT_EQ(output.pixelAt(1023, 767), (Pixel{255, 5, 6, 0}));
-    EXPECT_EQ(output.pixelAt(1023, 356).blue, 0);
-    EXPECT_EQ(output.pixelAt(1023, 357).blue, 255);
-    EXPECT_EQ(output.pixelAt(404, 767).blue, 255);
-    EXPECT_EQ(output.pixelAt(414, 767).blue, 0);
-    EXPECT_EQ(output.pixelAt(0, 0).blue, 255);  // outside the preview: untouched white
+    EXPECT_EQ(output.pixelAt(1023, 357), (Pixel{0, 5, 6, 0}));
+    EXPECT_EQ(output.pixelAt(404, 767), (Pixel{0, 5, 6, 0}));
+    EXPECT_EQ(output.pixelAt(383, 767), unset);  // left of the preview
+    EXPECT_EQ(output.pixelAt(1023, 255), unset);  // above it
 }
 
 }  // namespace

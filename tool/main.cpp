@@ -19,6 +19,8 @@ namespace {
 // Written as a number, with the stream's default format.
 constexpr double vellumarVersion = VELLUMAR_VERSION;
 
+constexpr int intendedInputSize = 256;
+
 // An ImageMagick command that makes a file quorvel reads from any picture:
 // 256 x 256 with the aspect ratio kept and white margins, transparent parts
 // white, dark parts black, written as an uncompressed 1-bit BMP with rows
@@ -47,6 +49,24 @@ void printUsage() {
     std::cout << std::endl;
 }
 
+// Says what the input's size does to the raster when it is not the intended
+// 256 x 256, and how to make one that is; true when it said so.
+bool reportInputSize(const vellumar::BMP& input) {
+    const int width = input.getWidth();
+    const int height = input.getHeight();
+    if (width == intendedInputSize && height == intendedInputSize) return false;
+    std::cout << "The input is " << width << " x " << height << " pixels, not " << intendedInputSize << " x "
+              << intendedInputSize << ": ";
+    if (width > intendedInputSize || height > intendedInputSize) {
+        std::cout << "its parts beyond " << intendedInputSize
+                  << " wrap onto the picture, as coordinates are taken modulo " << intendedInputSize << ".";
+    } else {
+        std::cout << "it fills only the top-left part of the screen.";
+    }
+    std::cout << " " << recipeAdvice() << std::endl;
+    return true;
+}
+
 int convert(const char* inputName, const char* outputName) {
     // A failed load has reported itself; the run goes on with what the input holds.
     vellumar::BMP input;
@@ -64,9 +84,10 @@ int convert(const char* inputName, const char* outputName) {
     // A failed load leaves a white picture unless it read some rows before the
     // data ran out: dots after a failed load mean a part of the input was read.
     const bool readInPart = !loaded && found.kept > 0;
-    // After a failed load the recipe comes just before the last line.
+    const bool recipeGiven = (loaded || readInPart) && reportInputSize(input);
+    // After a failed load the recipe comes once, at the latest just before the last line.
     const auto adviseRecipe = [&] {
-        if (!loaded) std::cout << recipeAdvice() << std::endl;
+        if (!loaded && !recipeGiven) std::cout << recipeAdvice() << std::endl;
     };
 
     if (found.kept == 0) {
@@ -84,7 +105,11 @@ int convert(const char* inputName, const char* outputName) {
     vellumar::BMP output;
     output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
     quorvel::fillTraceRaster(output, *dots, found.kept);
-    quorvel::overlayPreview(input, output);
+    const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
+    if (shown.width < input.getWidth() || shown.height < input.getHeight()) {
+        std::cout << "The blue preview shows only the top-left " << shown.width << " x " << shown.height
+                  << " pixels of the input; the rest lies outside the raster." << std::endl;
+    }
     const bool saved = output.save(outputName);
 
     adviseRecipe();

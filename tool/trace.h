@@ -48,9 +48,15 @@ DotCount collectDots(vellumar::BMP& input, DotList& dots, std::ostream& rowNumbe
 // Does nothing when count is not positive, as there is nothing to show.
 void fillTraceRaster(vellumar::BMP& output, const DotList& dots, std::int32_t count);
 
+// The part of the input a preview shows: its top-left width x height pixels.
+struct PreviewArea {
+    int width = 0;
+    int height = 0;
+};
+
 // Sets the blue byte of the output pixels the input covers, placed at
 // (previewLeft, previewTop): 255 where the input pixel's red byte is 0, else 0.
-// Positions beyond the output are clamped by pixelAt, with its warnings.
-void overlayPreview(vellumar::BMP& input, vellumar::BMP& output);
+// The preview is cut at the output's edges; returns the part that is shown.
+PreviewArea overlayPreview(vellumar::BMP& input, vellumar::BMP& output);
 
 }  // namespace quorvel
