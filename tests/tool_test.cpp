@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "bmp_builder.h"
 #include "test_support.h"
 #include "tool_runner.h"
 #include "trace.h"
@@ -20,11 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorvel::testing;
+using quorvel::rasterHeight;
+using quorvel::rasterWidth;
 using vellumar::BMP;
 using vellumar::Pixel;
 
-constexpr int rasterWidth = 1024;
-constexpr int rasterHeight = 768;
 constexpr std::uintmax_t rasterFileSize = 2359350;
 
 const std::string usageText =
@@ -40,7 +41,23 @@ const std::string usageText =
     "    output = 1024*768  24bit color bitmap file \n"
     "\n";
 
-const std::string nothingToTrace = "Nothing to trace: the input has no dark pixels; no output written.\n";
+const std::string couldNotRead = "Nothing to trace: the input could not be read; no output written.";
+const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
+// How the line that gives the recipe begins; the command itself may be refined.
+const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The line that gives the input's size: the sentence, then the recipe.
+void expectSizeLine(const std::string& line, const std::string& sentence) {
+    EXPECT_TRUE(line.starts_with(sentence + " " + recipeLead)) << line;
+    EXPECT_TRUE(line.ends_with(".")) << line;
+}
 
 // "0\n1\n...(height - 1)\n": the row numbers of a conversion.
 std::string rowNumbers(int height) {
@@ -95,27 +112,26 @@ private:
     Bytes bytes;
 };
 
-// The input position whose write decides an output position along one axis:
-// the input pixel placed there or, on the last output row or column, the
-// input's last one when the input reaches past it.
-std::optional<int> decidingInput(int outputPosition, int offset, int inputSize, int outputSize) {
+// The input position previewed at an output position along one axis, if any.
+std::optional<int> previewedInput(int outputPosition, int offset, int inputSize) {
     const int relative = outputPosition - offset;
     if (relative < 0 || relative >= inputSize) return std::nullopt;
-    return outputPosition == outputSize - 1 ? inputSize - 1 : relative;
+    return relative;
 }
 
 // Checks every pixel of the raster: pixel n shows dot (n / 8) mod count in red
-// and green, and blue is the preview of the input placed at (384, 256).
+// and green, and blue is the preview of the input placed at (384, 256), cut at
+// the raster's edges.
 void expectTrace(const Raster& raster, const std::vector<quorvel::Dot>& dots, int inputWidth, int inputHeight,
                  const DarkTest& isDark) {
     ASSERT_TRUE(raster.isTraceRaster());
     const auto count = static_cast<std::int64_t>(dots.size());
     for (int y = 0; y < rasterHeight; ++y) {
-        const std::optional<int> inputY = decidingInput(y, 256, inputHeight, rasterHeight);
+        const std::optional<int> inputY = previewedInput(y, 256, inputHeight);
         for (int x = 0; x < rasterWidth; ++x) {
             const std::int64_t n = std::int64_t{y} * rasterWidth + x;
             const quorvel::Dot& dot = dots[static_cast<std::size_t>(n / 8 % count)];
-            const std::optional<int> inputX = decidingInput(x, 384, inputWidth, rasterWidth);
+            const std::optional<int> inputX = previewedInput(x, 384, inputWidth);
             const bool preview = inputX && inputY && isDark(*inputX, *inputY);
             const Rgb expected{dot.x & 0xFF, 255 - (dot.y & 0xFF), preview ? 255 : 0};
             if (raster.at(x, y) != expected) {
@@ -253,7 +269,7 @@ TEST_F(QuorvelRun, WalkCarriesOnAcrossRows) {
 TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
     // Every third pixel dark, both far corners included.
     const auto isDark = [](int x, int y) { return (x + y) % 3 == 0 || (x == 99 && y == 49); };
-    const Raster raster = convertCleanly(100, 50, isDark).raster;
+    const Raster raster = convertCleanly(100, 50, isDark, std::nullopt).raster;
     for (int y = 0; y < rasterHeight; ++y) {
         for (int x = 0; x < rasterWidth; ++x) {
             const Rgb pixel = raster.at(x, y);
@@ -269,63 +285,126 @@ TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
 }
 
 TEST_F(QuorvelRun, LargeCoordinatesKeepTheirLowByte) {
-    const Raster raster = convertCleanly(301, 257, [](int x, int y) { return x == 300 && y == 256; }).raster;
+    const Raster raster =
+        convertCleanly(301, 257, [](int x, int y) { return x == 300 && y == 256; }, std::nullopt).raster;
     EXPECT_EQ(raster.at(0, 0), (Rgb{44, 255, 0}));
     EXPECT_EQ(raster.at(684, 512), (Rgb{44, 255, 255}));
 }
 
-TEST_F(QuorvelRun, WideInputIsClampedToTheLastColumnWithTwoWarningsPerPixel) {
-    // Columns 639 and 699 both land in output column 1023 and disagree on
-    // every row: the later one, 699, must win.
-    const auto isDark = [](int x, int y) {
-        if (x == 699) return y % 3 == 0;
-        if (x == 639) return y % 3 != 0;
-        return x == y;
+TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
+    const std::string wraps = "its parts beyond 256 wrap onto the picture, as coordinates are taken modulo 256.";
+    const std::string fillsCorner = "it fills only the top-left part of the screen.";
+    struct Case {
+        int width, height;
+        std::string consequence;
     };
-    const Conversion conversion = convertCleanly(700, 256, isDark, std::nullopt);
-    // Each of the 60 x 256 input pixels past column 639 is clamped twice: on
-    // reading and on writing the output pixel.
-    std::istringstream tail(conversion.tail);
-    int warnings = 0;
-    for (std::string first, second; std::getline(tail, first);) {
-        ASSERT_EQ(first, "Vellumar Warning: Attempted to access non-existent pixel;");
-        ASSERT_TRUE(std::getline(tail, second));
-        const std::size_t text = second.find_first_not_of(' ');
-        ASSERT_GT(text, 0u);
-        ASSERT_EQ(second.substr(text), "Truncating request to fit in the range [0,1023] x [0,767].");
-        ++warnings;
+    const Case cases[] = {{512, 512, wraps}, {300, 100, wraps}, {100, 300, wraps}, {100, 60, fillsCorner},
+                          {256, 100, fillsCorner}};
+    // Dark pixels in every quadrant of the 512 x 512 input, some of them
+    // landing on the same position modulo 256.
+    const auto isDark = [](int x, int y) { return x % 256 == y % 256 || (x == 300 && y == 44); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        const std::string tail = convertCleanly(c.width, c.height, isDark, std::nullopt).tail;
+        const std::vector<std::string> lines = splitLines(tail);
+        ASSERT_EQ(lines.size(), 1u) << tail;
+        expectSizeLine(lines[0], "The input is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
+                                     " pixels, not 256 x 256: " + c.consequence);
     }
-    EXPECT_EQ(warnings, 2 * 60 * 256);
-    const Raster& raster = conversion.raster;
-    for (int y = 256; y < 512; ++y) {
-        EXPECT_EQ(raster.at(1023, y).blue, (y - 256) % 3 == 0 ? 255 : 0) << "row " << y;
-    }
+}
+
+TEST_F(QuorvelRun, PreviewOfAnInputReachingPastTheRasterIsCut) {
+    // 800 x 600 reaches 160 columns and 88 rows past the raster. The preview
+    // shows input columns 0 to 639 and rows 0 to 511; dark lines on both
+    // sides of those edges tell a cut from a clamp.
+    const auto isDark = [](int x, int y) { return x == y || x == 639 || x == 700 || y == 511 || y == 550; };
+    const Conversion conversion = convertCleanly(800, 600, isDark, std::nullopt);
+    const std::vector<std::string> lines = splitLines(conversion.tail);
+    ASSERT_EQ(lines.size(), 2u) << conversion.tail.substr(0, 2000);
+    expectSizeLine(lines[0],
+                   "The input is 800 x 600 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+                   "coordinates are taken modulo 256.");
+    EXPECT_EQ(lines[1],
+              "The blue preview shows only the top-left 640 x 512 pixels of the input; the rest lies outside the "
+              "raster.");
+    EXPECT_EQ(conversion.raster.at(1023, 300).blue, 255);  // input column 639
+    EXPECT_EQ(conversion.raster.at(700, 767).blue, 255);   // input row 511
 }
 
 TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     // 90,000 dark pixels: the first 65,536 in scan order are traced.
-    const Raster raster = convertCleanly(300, 300, [](int, int) { return true; },
-                                         "Left out 24464 dark pixels beyond the first 65536.\n")
-                              .raster;
+    const Conversion conversion = convertCleanly(300, 300, [](int, int) { return true; }, std::nullopt);
+    const std::vector<std::string> lines = splitLines(conversion.tail);
+    ASSERT_EQ(lines.size(), 2u) << conversion.tail;
+    EXPECT_EQ(lines[0], "Left out 24464 dark pixels beyond the first 65536.");
+    expectSizeLine(lines[1],
+                   "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+                   "coordinates are taken modulo 256.");
     // The last dot kept is number 65535: (135, 218).
-    EXPECT_EQ(raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
+    EXPECT_EQ(conversion.raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
 }
 
-TEST_F(QuorvelRun, MissingInputTracesNothingAndFails) {
+TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
+    // Files that everyday tools write and the reader refuses.
+    const auto headersOnly = [](std::int32_t height, std::uint16_t depth, std::uint32_t compression) {
+        Headers headers;
+        headers.biWidth = 256;
+        headers.biHeight = height;
+        headers.biBitCount = depth;
+        headers.biCompression = compression;
+        return headers.start().repeat(0, 1024).bytes;
+    };
+    struct Case {
+        const char* name;
+        std::optional<Bytes> contents;  // none: the file does not exist
+        std::string firstMessage;       // after "Vellumar Error: " and the file's name
+    };
+    const Case cases[] = {
+        {"missing", std::nullopt, ""},
+        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!"},
+        {"rle8", headersOnly(256, 8, 1), " is (RLE) compressed."},
+        {"masked32", headersOnly(256, 32, 3), " uses bit fields and is not a"},
+        {"topdown", headersOnly(-256, 1, 0), " has a non-positive width or height."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path input = dir / (std::string(c.name) + ".bmp");
+        const fs::path output = dir / "out.bmp";
+        std::string firstMessage = "Vellumar Error: Cannot open file " + input.string() + " for input.";
+        if (c.contents) {
+            ASSERT_TRUE(writeFileBytes(input, *c.contents));
+            firstMessage = "Vellumar Error: " + input.string() + c.firstMessage;
+        }
+
+        const RunResult result = quorvel({input, output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "1\n");
+        EXPECT_FALSE(fs::exists(output));
+        const std::vector<std::string> lines = splitLines(result.out);
+        ASSERT_GE(lines.size(), 5u) << result.out;
+        EXPECT_EQ(lines.front(), firstMessage);
+        const std::size_t last = lines.size() - 1;
+        EXPECT_EQ(lines[last - 3], "0");
+        EXPECT_EQ(lines[last - 2], "dot = 0");
+        EXPECT_TRUE(lines[last - 1].starts_with(recipeLead)) << lines[last - 1];
+        EXPECT_EQ(lines[last], couldNotRead);
+    }
+}
+
+TEST_F(QuorvelRun, MissingInputPrintsEveryLineInItsPlace) {
     const fs::path input = dir / "missing.bmp";
     const fs::path output = dir / "out.bmp";
-    const std::string openFailure = "Vellumar Error: Cannot open file " + input.string() + " for input.\n";
-
-    const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out, openFailure + "0\ndot = 0\n" + nothingToTrace);
-    EXPECT_EQ(result.err, "1\n");
-    EXPECT_EQ(result.status, 1);
-    EXPECT_FALSE(fs::exists(output));
-
     // Both streams on one file: the height comes after the reader's message
     // and before the row numbers.
     const RunResult merged = quorvel({input, output}, Streams::Merged);
-    EXPECT_EQ(merged.out, openFailure + "1\n0\ndot = 0\n" + nothingToTrace);
+    const std::vector<std::string> lines = splitLines(merged.out);
+    ASSERT_EQ(lines.size(), 6u) << merged.out;
+    EXPECT_EQ(lines[0], "Vellumar Error: Cannot open file " + input.string() + " for input.");
+    EXPECT_EQ(lines[1], "1");
+    EXPECT_EQ(lines[2], "0");
+    EXPECT_EQ(lines[3], "dot = 0");
+    EXPECT_TRUE(lines[4].starts_with(recipeLead)) << lines[4];
+    EXPECT_EQ(lines[5], couldNotRead);
 }
 
 TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
@@ -335,7 +414,7 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     writeFileText(output, "earlier contents");
 
     const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + nothingToTrace);
+    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + noDarkPixels + "\n");
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFileText(output), "earlier contents");
@@ -347,14 +426,16 @@ TEST_F(QuorvelRun, UnwritableOutputFailsAfterTheDotLine) {
     writeInput(input, 256, 256, [](int x, int y) { return x == 10 && y == 20; });
 
     const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out,
-              rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() + " for output.\n");
+    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() +
+                              " for output.\n"
+                              "The output could not be written; check that its folder exists and can be written "
+                              "to.\n");
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(output));
 }
 
-TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
+TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndSaysSo) {
     // Rows are stored bottom-up: cutting the file keeps the bottom rows, whose
     // dark pixels are still traced.
     const fs::path input = dir / "short.bmp";
@@ -367,9 +448,20 @@ TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndFails) {
     const RunResult result = quorvel({input, output});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "256\n");
-    EXPECT_EQ(result.out.rfind("Vellumar Error: ", 0), 0u) << result.out.substr(0, 300);
-    EXPECT_NE(result.out.find(rowNumbers(256) + "dot = " + std::to_string(rowsKept) + "\n"), std::string::npos);
-    EXPECT_TRUE(Raster(output).isTraceRaster());
+    const std::string messageAndRows =
+        "Vellumar Error: Could not read proper amount of data.\n" + rowNumbers(256) + "dot = 100\n";
+    ASSERT_TRUE(result.out.starts_with(messageAndRows)) << result.out.substr(0, 300);
+    const std::vector<std::string> tail = splitLines(result.out.substr(messageAndRows.size()));
+    ASSERT_EQ(tail.size(), 2u) << result.out.substr(messageAndRows.size());
+    EXPECT_TRUE(tail[0].starts_with(recipeLead)) << tail[0];
+    EXPECT_EQ(tail[1],
+              "Traced in part: the input's pixel data ended early, and its missing rows count as white; output "
+              "written.");
+
+    // The 100 dots are the diagonal's bottom rows, 156 to 255.
+    const std::vector<quorvel::Dot> dots =
+        darkPixelsInScanOrder(256, 256, [](int x, int y) { return x == y && y >= 256 - rowsKept; }, 65536);
+    expectTrace(Raster(output), dots, 256, 256, [](int x, int y) { return x == y && y >= 256 - rowsKept; });
 }
 
 TEST_F(QuorvelRun, BundledSampleIsRedrawnExactlyAndConverts) {
@@ -410,31 +502,32 @@ TEST(TraceEncoding, WorkingPixelHasAlphaZeroAndAnEmptyListWritesNothing) {
     }
 }
 
-TEST(TraceEncoding, PreviewPastTheBottomRightCornerIsDecidedByTheLastInputPixels) {
-    // An input reaching 2 columns and 2 rows past the output: the last write
-    // to each clamped position wins.
+TEST(TraceEncoding, PreviewIsCutAtTheOutputsEdgesWithoutWarnings) {
+    // An input reaching 2 columns and 2 rows past the output. Its last
+    // previewed column and row, 639 and 511, decide the output's last column
+    // and row; the pixels beyond them change nothing.
     BMP input;
     ASSERT_TRUE(input.resize(642, 514));
-    input.pixelAt(641, 513) = Pixel{0, 0, 0, 0};  // decides (1023, 767)
-    input.pixelAt(639, 100) = Pixel{0, 0, 0, 0};  // overwritten by the white (641, 100)
-    input.pixelAt(641, 101) = Pixel{0, 0, 0, 0};  // decides (1023, 357)
-    input.pixelAt(20, 513) = Pixel{0, 0, 0, 0};   // decides (404, 767)
-    input.pixelAt(30, 511) = Pixel{0, 0, 0, 0};   // overwritten by the white (30, 513)
+    input.pixelAt(639, 511) = black;  // shown at (1023, 767)
+    input.pixelAt(641, 101) = black;  // beyond; (639, 101) is white
+    input.pixelAt(20, 513) = black;   // beyond; (20, 511) is white
     BMP output;
     ASSERT_TRUE(output.resize(1024, 768));
-    output.pixelAt(1023, 767) = Pixel{0, 5, 6, 0};
-
-    {
-        const WarningsSetting quiet(false);
-        quorvel::overlayPreview(input, output);
+    const Pixel unset{7, 5, 6, 0};
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) output.pixelAt(x, y) = unset;
     }
 
+    quorvel::PreviewArea shown;
+    const std::string printed = captureStdout([&] { shown = quorvel::overlayPreview(input, output); });
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(shown.width, 640);
+    EXPECT_EQ(shown.height, 512);
     EXPECT_EQ(output.pixelAt(1023, 767), (Pixel{255, 5, 6, 0}));
-    EXPECT_EQ(output.pixelAt(1023, 356).blue, 0);
-    EXPECT_EQ(output.pixelAt(1023, 357).blue, 255);
-    EXPECT_EQ(output.pixelAt(404, 767).blue, 255);
-    EXPECT_EQ(output.pixelAt(414, 767).blue, 0);
-    EXPECT_EQ(output.pixelAt(0, 0).blue, 255);  // outside the preview: untouched white
+    EXPECT_EQ(output.pixelAt(1023, 357), (Pixel{0, 5, 6, 0}));
+    EXPECT_EQ(output.pixelAt(404, 767), (Pixel{0, 5, 6, 0}));
+    EXPECT_EQ(output.pixelAt(383, 767), unset);  // left of the preview
+    EXPECT_EQ(output.pixelAt(1023, 255), unset);  // above it
 }
 
 }  // namespace

@@ -5,9 +5,11 @@
 //
 // Exit status: 0 after a complete conversion; 1 when the input could not be
 // read in full, the output could not be written, or the input has no dark
-// pixels; -1 after the usage text.
+// pixels; -1 after the usage text. Every run that does not end in a complete
+// raster ends with a line that says why.
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include <vellumar/bmp.h>
 #include "trace.h"
@@ -16,8 +18,22 @@ namespace {
 
 // Written as a number, with the stream's default format.
 constexpr double vellumarVersion = VELLUMAR_VERSION;
-constexpr int rasterWidth = 1024;
-constexpr int rasterHeight = 768;
+
+constexpr int intendedInputSize = 256;
+
+// An ImageMagick command that makes a file quorvel reads from any picture:
+// 256 x 256 with the aspect ratio kept and white margins, transparent parts
+// white, dark parts black, written as an uncompressed 1-bit BMP with rows
+// bottom-up and the 40-byte info header.
+constexpr const char* inputRecipe =
+    "convert picture.png -background white -alpha remove -alpha off -resize 256x256 -gravity center "
+    "-extent 256x256 -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp";
+
+// The full stop stays clear of the command, so that the command can be copied as it is.
+std::string recipeAdvice() {
+    return std::string("Make a 256 x 256 input from any picture with ImageMagick: ") + inputRecipe +
+           " (picture.png being your picture).";
+}
 
 void printUsage() {
     std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
@@ -33,10 +49,28 @@ void printUsage() {
     std::cout << std::endl;
 }
 
+// Says what the input's size does to the raster when it is not the intended
+// 256 x 256, and how to make one that is; true when it said so.
+bool reportInputSize(const vellumar::BMP& input) {
+    const int width = input.getWidth();
+    const int height = input.getHeight();
+    if (width == intendedInputSize && height == intendedInputSize) return false;
+    std::cout << "The input is " << width << " x " << height << " pixels, not " << intendedInputSize << " x "
+              << intendedInputSize << ": ";
+    if (width > intendedInputSize || height > intendedInputSize) {
+        std::cout << "its parts beyond " << intendedInputSize
+                  << " wrap onto the picture, as coordinates are taken modulo " << intendedInputSize << ".";
+    } else {
+        std::cout << "it fills only the top-left part of the screen.";
+    }
+    std::cout << " " << recipeAdvice() << std::endl;
+    return true;
+}
+
 int convert(const char* inputName, const char* outputName) {
     // A failed load has reported itself; the run goes on with what the input holds.
     vellumar::BMP input;
-    bool complete = input.load(inputName);
+    const bool loaded = input.load(inputName);
     std::cerr << input.getHeight() << std::endl;
 
     auto dots = std::make_unique<quorvel::DotList>();
@@ -46,18 +80,51 @@ int convert(const char* inputName, const char* outputName) {
         std::cout << "Left out " << found.leftOut << " dark pixels beyond the first " << quorvel::dotListCapacity
                   << "." << std::endl;
     }
+
+    // A failed load leaves a white picture unless it read some rows before the
+    // data ran out: dots after a failed load mean a part of the input was read.
+    const bool readInPart = !loaded && found.kept > 0;
+    const bool recipeGiven = (loaded || readInPart) && reportInputSize(input);
+    // After a failed load the recipe comes once, at the latest just before the last line.
+    const auto adviseRecipe = [&] {
+        if (!loaded && !recipeGiven) std::cout << recipeAdvice() << std::endl;
+    };
+
     if (found.kept == 0) {
-        std::cout << "Nothing to trace: the input has no dark pixels; no output written." << std::endl;
+        adviseRecipe();
+        if (loaded) {
+            std::cout << "Nothing to trace: the input has no dark pixels (red value 0); no output written."
+                      << std::endl;
+        } else {
+            std::cout << "Nothing to trace: the input could not be read; no output written." << std::endl;
+        }
         return 1;
     }
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;
-    output.resize(rasterWidth, rasterHeight);
+    output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
     quorvel::fillTraceRaster(output, *dots, found.kept);
-    quorvel::overlayPreview(input, output);
-    complete &= output.save(outputName);
-    return complete ? 0 : 1;
+    const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
+    if (shown.width < input.getWidth() || shown.height < input.getHeight()) {
+        std::cout << "The blue preview shows only the top-left " << shown.width << " x " << shown.height
+                  << " pixels of the input; the rest lies outside the raster." << std::endl;
+    }
+    const bool saved = output.save(outputName);
+
+    adviseRecipe();
+    if (!saved) {
+        std::cout << "The output could not be written; check that its folder exists and can be written to."
+                  << std::endl;
+        return 1;
+    }
+    if (readInPart) {
+        std::cout << "Traced in part: the input's pixel data ended early, and its missing rows count as white; "
+                     "output written."
+                  << std::endl;
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace

@@ -6,12 +6,11 @@
 
 #include <vellumar/bmp.h>
 #include "scope.h"
+#include "trace.h"
 
 namespace {
 
 constexpr int usageStatus = 2;
-constexpr int traceWidth = 1024;
-constexpr int traceHeight = 768;
 
 void printUsage(std::ostream& out) {
     out << "Usage: quorvel-scope raster.bmp view.bmp\n"
@@ -44,9 +43,9 @@ int main(int argc, char** argv) {
         std::cerr << "quorvel-scope: cannot read the raster " << rasterName << "\n";
         return 1;
     }
-    if (raster.getWidth() != traceWidth || raster.getHeight() != traceHeight) {
+    if (raster.getWidth() != quorvel::rasterWidth || raster.getHeight() != quorvel::rasterHeight) {
         std::cerr << "quorvel-scope: warning: " << rasterName << " is " << raster.getWidth() << " x "
-                  << raster.getHeight() << " pixels, not " << traceWidth << " x " << traceHeight
+                  << raster.getHeight() << " pixels, not " << quorvel::rasterWidth << " x " << quorvel::rasterHeight
                   << "; drawing it anyway\n";
     }
 

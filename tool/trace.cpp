@@ -1,7 +1,6 @@
 #include "trace.h"
 
 #include <algorithm>
-#include <climits>
 
 namespace quorvel {
 
@@ -17,12 +16,6 @@ Pixel traceColour(const Dot& dot) {
     pixel.blue = 0;
     pixel.alpha = 0;
     return pixel;
-}
-
-// An input coordinate moved into the output; past INT_MAX it stays at INT_MAX,
-// which pixelAt clamps to the edge like any other outside position.
-int shifted(int inputCoordinate, int offset) {
-    return static_cast<int>(std::min<std::int64_t>(std::int64_t{inputCoordinate} + offset, INT_MAX));
 }
 
 }  // namespace
@@ -80,20 +73,18 @@ void fillTraceRaster(BMP& output, const DotList& dots, std::int32_t count) {
     }
 }
 
-void overlayPreview(BMP& input, BMP& output) {
-    const int width = input.getWidth();
-    const int height = input.getHeight();
-    for (int inputY = 0; inputY < height; ++inputY) {
-        const int y = shifted(inputY, previewTop);
-        for (int inputX = 0; inputX < width; ++inputX) {
-            const int x = shifted(inputX, previewLeft);
-            // Read and written through pixelAt each time, so an input pixel
-            // that falls outside the output is clamped (and reported) on both.
-            Pixel working = output.pixelAt(x, y);
-            working.blue = input.pixelAt(inputX, inputY).red == 0 ? 255 : 0;
-            output.pixelAt(x, y) = working;
+PreviewArea overlayPreview(BMP& input, BMP& output) {
+    // Only the input pixels that land inside the output are laid in, so every
+    // pixelAt stays inside both pictures.
+    const PreviewArea shown{std::clamp(output.getWidth() - previewLeft, 0, input.getWidth()),
+                            std::clamp(output.getHeight() - previewTop, 0, input.getHeight())};
+    for (int inputY = 0; inputY < shown.height; ++inputY) {
+        for (int inputX = 0; inputX < shown.width; ++inputX) {
+            Pixel& covered = output.pixelAt(inputX + previewLeft, inputY + previewTop);
+            covered.blue = input.pixelAt(inputX, inputY).red == 0 ? 255 : 0;
         }
     }
+    return shown;
 }
 
 }  // namespace quorvel

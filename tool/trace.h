@@ -22,11 +22,14 @@ struct Dot {
 inline constexpr std::int32_t dotListCapacity = 65536;
 using DotList = std::array<Dot, dotListCapacity>;
 
-// Each dot is shown for this many consecutive output pixels.
+// The raster's layout. It is a 1024 x 768 picture, a common video mode; each
+// dot is shown for dotHold consecutive pixels of it.
+inline constexpr int rasterWidth = 1024;
+inline constexpr int rasterHeight = 768;
 inline constexpr int dotHold = 8;
 
-// Where the input's top-left corner lands in the output: a 256 x 256 input sits
-// in the middle of a 1024 x 768 raster.
+// Where the input's top-left corner lands in the raster: a 256 x 256 input sits
+// in its middle.
 inline constexpr int previewLeft = 384;
 inline constexpr int previewTop = 256;
 
@@ -45,9 +48,15 @@ DotCount collectDots(vellumar::BMP& input, DotList& dots, std::ostream& rowNumbe
 // Does nothing when count is not positive, as there is nothing to show.
 void fillTraceRaster(vellumar::BMP& output, const DotList& dots, std::int32_t count);
 
+// The part of the input a preview shows: its top-left width x height pixels.
+struct PreviewArea {
+    int width = 0;
+    int height = 0;
+};
+
 // Sets the blue byte of the output pixels the input covers, placed at
 // (previewLeft, previewTop): 255 where the input pixel's red byte is 0, else 0.
-// Positions beyond the output are clamped by pixelAt, with its warnings.
-void overlayPreview(vellumar::BMP& input, vellumar::BMP& output);
+// The preview is cut at the output's edges; returns the part that is shown.
+PreviewArea overlayPreview(vellumar::BMP& input, vellumar::BMP& output);
 
 }  // namespace quorvel
