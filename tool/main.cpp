@@ -21,12 +21,13 @@ constexpr double vellumarVersion = VELLUMAR_VERSION;
 
 constexpr int intendedInputSize = 256;
 
-// An ImageMagick command that makes a file quorvel reads from any picture:
+// An ImageMagick command that makes a file quorvel reads from any picture,
+// turned upright as its orientation tag asks:
 // 256 x 256 with the aspect ratio kept and white margins, transparent parts
 // white, dark parts black, written as an uncompressed 1-bit BMP with rows
 // bottom-up and the 40-byte info header.
 constexpr const char* inputRecipe =
-    "convert picture.png -background white -alpha remove -alpha off -resize 256x256 -gravity center "
+    "convert picture.png -auto-orient -background white -alpha remove -alpha off -resize 256x256 -gravity center "
     "-extent 256x256 -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp";
 
 // The full stop stays clear of the command, so that the command can be copied as it is.

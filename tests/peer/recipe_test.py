@@ -32,13 +32,18 @@ SIDE = 256
 RASTER_WIDTH, RASTER_HEIGHT = 1024, 768
 
 
-def recipe_from_readme():
-    """The README's command, as words, with its input and output names."""
+def recipe_line_from_readme():
+    """The README's command as it is printed, with its input and output names."""
     with open(README, encoding="utf-8") as file:
         found = re.findall(r"^ {4}(convert picture\.png .* BMP3:input\.bmp)$", file.read(), re.MULTILINE)
     if len(found) != 1:
         raise AssertionError(f"the README shows {len(found)} recipe commands, expected one")
-    return shlex.split(found[0])
+    return found[0]
+
+
+def recipe_from_readme():
+    """The README's command, as words."""
+    return shlex.split(recipe_line_from_readme())
 
 
 @dataclass
@@ -198,6 +203,13 @@ class Recipe(unittest.TestCase):
                 traced = traced_points(raster)
                 self.assertEqual(re.findall(r"^dot = (\d+)$", result.stdout, re.MULTILINE), [str(len(traced))])
                 self.check_traced(case, traced)
+
+    def test_the_tool_advises_the_same_command(self):
+        # After a failed load quorvel prints the command; it must be the one tested here.
+        result = subprocess.run([TOOL, os.path.join(self.directory, "no-such.bmp"), "out.bmp"],
+                                cwd=self.directory, capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(recipe_line_from_readme(), result.stdout)
 
 
 def missing():
