@@ -433,6 +433,14 @@ Bytes longInfoHeader(int depth, std::uint32_t infoSize, std::size_t entries, std
     return out.repeat(0x33, extraBytes).row(row).bytes;
 }
 
+// The pixel offset is taken as a signed value, so one of 2^31 or more lies
+// before the headers' end: no entries are read, nothing is skipped, and the
+// rows begin where the table would.
+Bytes oneBitOffsetAllOnes() {
+    ByteWriter out = fileHeaders(1, 2, 1, 0xFFFFFFFFu).start();
+    return twoEntries(out).row({0x40}).bytes;
+}
+
 Bytes infoHeaderPastTheEnd() {
     Headers headers = fileHeaders(1, 1, 1, 62);
     headers.biSize = 4000;
@@ -469,6 +477,12 @@ INSTANTIATE_TEST_SUITE_P(
                      {{0, 0, Pixel{1, 2, 3, 0}}}},
         AcceptedCase{"TrueColorInfoHeader124", trueColor(138, 124, 84), extraData, true, 24, 1, 1, {},
                      {{0, 0, Pixel{1, 2, 3, 0}}}},
+        // Read as unsigned, 2^31 would be 2^31 - 54 bytes to skip and a file cut short.
+        AcceptedCase{"TrueColorOffset2To31", trueColor(0x80000000u, 40, 0), "", true, 24, 1, 1, {},
+                     {{0, 0, Pixel{1, 2, 3, 0}}}},
+        AcceptedCase{"OneBitOffsetAllOnes", oneBitOffsetAllOnes(), underspecifiedTable, true, 1, 2, 1,
+                     {{0, white}, {1, white}},
+                     {{0, 0, white}, {1, 0, white}}},
         AcceptedCase{"SixteenBitMasksOffset66", sixteenBitMasks(66, 0), "", true, 16, 1, 1, {},
                      {{0, 0, Pixel{0, 0, 248, 0}}}},
         AcceptedCase{"SixteenBitMasksOffset70", sixteenBitMasks(70, 4), extraData, true, 16, 1, 1, {},
@@ -687,26 +701,32 @@ using Decoder = bool (BMP::*)(const std::uint8_t*, int, int);
 struct DecoderCase {
     int depth;
     int width;
-    int neededLength;
     Decoder decode;
+    Bytes row;  // exactly as long as the row needs
+    Pixel last;  // the row's last pixel once decoded
 };
 
-TEST(RowDecoders, RefuseABufferTooShortForTheRowAndStoreNothing) {
-    const DecoderCase cases[] = {{32, 3, 12, &BMP::unpackRow32},
-                                 {24, 3, 9, &BMP::unpackRow24},
-                                 {8, 5, 5, &BMP::unpackRow8},
-                                 {4, 3, 2, &BMP::unpackRow4},
-                                 {1, 33, 5, &BMP::unpackRow1}};
+TEST(RowDecoders, RefuseABufferTooShortForTheRowAndOtherwiseStoreItsLastPixel) {
+    constexpr Pixel before{1, 2, 3, 0x55};
+    const DecoderCase cases[] = {
+        {32, 3, &BMP::unpackRow32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Pixel{9, 10, 11, 12}},
+        {24, 3, &BMP::unpackRow24, {1, 2, 3, 4, 5, 6, 7, 8, 9}, Pixel{7, 8, 9, before.alpha}},  // alpha kept
+        // Indexed pixels take the whole table entry, alpha included.
+        {8, 5, &BMP::unpackRow8, {1, 2, 3, 4, 9}, rgb(166, 202, 240)},
+        {4, 3, &BMP::unpackRow4, {0x12, 0xC3}, rgb(0, 0, 255)},  // the high nibble of byte 1
+        {1, 33, &BMP::unpackRow1, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, black},  // bit 7 of byte 4
+    };
     for (const DecoderCase& decoder : cases) {
         SCOPED_TRACE("depth " + std::to_string(decoder.depth));
         BMP image;
         image.changeBitDepth(decoder.depth);
         image.resize(decoder.width, 1);
-        const Bytes zeros(static_cast<std::size_t>(decoder.neededLength), 0);
-        EXPECT_FALSE((image.*decoder.decode)(zeros.data(), decoder.neededLength - 1, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), white);
-        EXPECT_TRUE((image.*decoder.decode)(zeros.data(), decoder.neededLength, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), black);
+        image.pixelAt(decoder.width - 1, 0) = before;
+        const int length = static_cast<int>(decoder.row.size());
+        EXPECT_FALSE((image.*decoder.decode)(decoder.row.data(), length - 1, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), before);
+        EXPECT_TRUE((image.*decoder.decode)(decoder.row.data(), length, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), decoder.last);
     }
 }
 
