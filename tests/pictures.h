@@ -29,8 +29,9 @@ constexpr vellumar::Pixel noisePixel(std::uint32_t x, std::uint32_t y) {
 // salts differ.
 inline void paintNoise(vellumar::BMP& picture, std::uint32_t salt = 0) {
     for (int y = 0; y < picture.getHeight(); ++y) {
+        const std::uint32_t saltedY = static_cast<std::uint32_t>(y) ^ salt << 16;
         for (int x = 0; x < picture.getWidth(); ++x) {
-            picture.pixelAt(x, y) = noisePixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y) ^ salt << 16);
+            picture.pixelAt(x, y) = noisePixel(static_cast<std::uint32_t>(x), saltedY);
         }
     }
 }
