@@ -159,7 +159,7 @@ TEST(BlockRows, ShortDataInALaterBlockKeepsEveryWholeRowBeforeIt) {
 
     BMP copy;
     const std::string output = captureStdout([&] { copy.load(cut.name()); });
-    EXPECT_EQ(output, "Vellumar Error: Could not read proper amount of data.\n");
+    EXPECT_EQ(output, errorMessage({"Could not read proper amount of data."}));
     for (int y = 0; y < 40; ++y) {
         for (int x = 0; x < 6; ++x) {
             const Pixel expected = y >= 40 - 21 ? afterRoundTrip(original, original.pixelAt(x, y)) : white;
