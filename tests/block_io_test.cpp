@@ -22,7 +22,7 @@ struct Shape {
     int height;
 };
 
-// Heights on both sides of whole blocks, and widths with and without padding.
+// Heights on both sides of multiples of 16 rows, and widths with and without padding.
 const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
 
 class BlockRows : public ::testing::TestWithParam<int> {};
@@ -142,27 +142,35 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     }
 }
 
-TEST(BlockRows, ShortDataInALaterBlockKeepsEveryWholeRowBeforeIt) {
+TEST(BlockRows, ShortDataAfterMoreThanAMebibyteOfRowsKeepsEveryWholeRowBeforeIt) {
+    // Rows of 1,800 bytes: 600 whole rows are past the first 16 rows and past
+    // the first mebibyte alike, whichever a block of rows holds.
+    const int width = 600;
+    const int height = 700;
+    const int wholeRows = 600;
     BMP original;
     original.changeBitDepth(24);
-    original.resize(6, 40);
+    original.resize(width, height);
     paintNoise(original);
     ScratchFile whole("whole");
     ASSERT_TRUE(original.save(whole.name()));
 
-    // 21 whole rows (16 in the first block, 5 in the second) and part of one more.
-    const std::size_t padded = 20;
+    const std::size_t padded = 1800;
     Bytes bytes = readFileBytes(whole.name());
-    bytes.resize(54 + 21 * padded + 7);
+    ASSERT_EQ(bytes.size(), 54 + height * padded);
+    bytes.resize(54 + wholeRows * padded + 7);  // and 7 bytes of the next row
     ScratchFile cut("cut");
     writeFileBytes(cut.name(), bytes);
 
     BMP copy;
-    const std::string output = captureStdout([&] { copy.load(cut.name()); });
+    bool loaded = true;
+    const std::string output = captureStdout([&] { loaded = copy.load(cut.name()); });
+    EXPECT_FALSE(loaded);
     EXPECT_EQ(output, errorMessage({"Could not read proper amount of data."}));
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 6; ++x) {
-            const Pixel expected = y >= 40 - 21 ? afterRoundTrip(original, original.pixelAt(x, y)) : white;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel expected =
+                y >= height - wholeRows ? afterRoundTrip(original, original.pixelAt(x, y)) : white;
             ASSERT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
         }
     }
