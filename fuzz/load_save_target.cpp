@@ -11,6 +11,8 @@
 
 #include <vellumar/bmp.h>
 
+#include "../tests/pictures.h"
+
 namespace {
 
 // An anonymous in-memory file, reached by name through /proc so that `load`
@@ -86,8 +88,8 @@ void check(bool holds, const char* what) {
 }
 
 // What a saved picture must give back when it is read again: its size, depth
-// and resolution, the whole colour table, and at 24 and 32 bits every pixel
-// byte the file format carries.
+// and resolution, the whole colour table, and every pixel as much as its
+// depth keeps of it.
 void checkRoundTrip(vellumar::BMP& original, vellumar::BMP& reread) {
     check(reread.getWidth() == original.getWidth(), "width");
     check(reread.getHeight() == original.getHeight(), "height");
@@ -99,16 +101,13 @@ void checkRoundTrip(vellumar::BMP& original, vellumar::BMP& reread) {
     const int depth = original.getBitDepth();
     if (depth == 1 || depth == 4 || depth == 8) {
         for (int i = 0; i < original.colorCount(); ++i) {
-            check(reread.tableColor(i) == original.tableColor(i), "colour table entry");
+            check(reread.tableColor(i) == original.tableColor(i), "color table entry");
         }
     }
-    if (depth == 24 || depth == 32) {
+    for (int y = 0; y < original.getHeight(); ++y) {
         for (int x = 0; x < original.getWidth(); ++x) {
-            for (int y = 0; y < original.getHeight(); ++y) {
-                vellumar::Pixel expected = original.pixelAt(x, y);
-                if (depth == 24) expected.alpha = 0;  // not stored at 24 bits
-                check(reread.pixelAt(x, y) == expected, "pixel");
-            }
+            const vellumar::Pixel expected = quorvel::testing::afterRoundTrip(original, original.pixelAt(x, y));
+            check(reread.pixelAt(x, y) == expected, "pixel");
         }
     }
 }

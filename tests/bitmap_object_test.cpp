@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <array>
+#include <functional>
 #include <string>
 #include <type_traits>
-#include <vector>
 
 #include <vellumar/bmp.h>
+#include "reader_support.h"
 #include "test_support.h"
 
 namespace {
@@ -15,6 +15,8 @@ using vellumar::integerPower;
 using vellumar::Pixel;
 using quorvel::testing::captureStdout;
 using quorvel::testing::rgb;
+using quorvel::testing::Snapshot;
+using quorvel::testing::warningMessage;
 using quorvel::testing::WarningsSetting;
 using quorvel::testing::white;
 
@@ -22,19 +24,8 @@ using quorvel::testing::white;
 static_assert(!std::is_copy_constructible_v<BMP>);
 static_assert(!std::is_copy_assignable_v<BMP>);
 
-// A warning as printed: the prefix on the first line, 17 spaces before each further line.
-std::string warning(std::initializer_list<std::string> lines) {
-    std::string text;
-    bool first = true;
-    for (const std::string& line : lines) {
-        text += (first ? "Vellumar Warning: " : std::string(17, ' ')) + line + "\n";
-        first = false;
-    }
-    return text;
-}
-
 std::string lacksTableWarning(const std::string& verb) {
-    return warning({"Attempted to " + verb + " color table for a BMP object",
+    return warningMessage({"Attempted to " + verb + " color table for a BMP object",
                     "that lacks a color table. Ignoring request."});
 }
 
@@ -56,9 +47,8 @@ TEST(BitmapObject, NewObjectIsOneWhitePixelAt24BitsWithoutTable) {
 TEST(BitmapObject, PixelAccessOutsideTheGridIsMovedToTheEdgeWithOneWarning) {
     BMP image;
     ASSERT_TRUE(image.resize(1024, 768));
-    const std::string expectedWarning =
-        "Vellumar Warning: Attempted to access non-existent pixel;\n"
-        "                 Truncating request to fit in the range [0,1023] x [0,767].\n";
+    const std::string expectedWarning = warningMessage(
+        {"Attempted to access non-existent pixel;", "Truncating request to fit in the range [0,1023] x [0,767]."});
     struct Case {
         int x, y, expectedX, expectedY;
     };
@@ -113,30 +103,58 @@ TEST(BitmapObject, ResizeGivesAnAllWhiteGridAndKeepsDepthAndTable) {
     EXPECT_EQ(image.pixelAt(2, 1), white);
 }
 
-TEST(BitmapObject, ResizeRefusesNonPositiveSizesAndChangesNothing) {
-    const std::array<std::array<int, 2>, 4> refused = {{{0, 10}, {10, -1}, {-3, -3}, {0, 0}}};
-    for (const auto& size : refused) {
-        SCOPED_TRACE(testing::Message() << "resize(" << size[0] << ", " << size[1] << ")");
+// A size or depth the object cannot take: a warning that names what it
+// keeps, the result false, and nothing changed, on a new object and on one
+// with a size, depth, pixel and table entry of its own.
+TEST(BitmapObject, RefusedSizesAndDepthsWarnAndChangeNothing) {
+    auto sizeKept = [](const std::string& size) {
+        return warningMessage({"User attempted to set a non-positive width or height.",
+                               "Size remains unchanged at " + size + "."});
+    };
+    auto depthKept = [](int requested, int current) {
+        return warningMessage({"User attempted to set unsupported bit depth " + std::to_string(requested) + ".",
+                               "Bit depth remains unchanged at " + std::to_string(current) + "."});
+    };
+    struct Case {
+        std::string call;
+        std::function<bool(BMP&)> request;
+        std::string onNew;
+        std::string onUsed;
+    };
+    const Case cases[] = {
+        {"resize(0, 10)", [](BMP& image) { return image.resize(0, 10); }, sizeKept("1 x 1"), sizeKept("3 x 2")},
+        {"resize(10, -1)", [](BMP& image) { return image.resize(10, -1); }, sizeKept("1 x 1"), sizeKept("3 x 2")},
+        {"resize(-3, -3)", [](BMP& image) { return image.resize(-3, -3); }, sizeKept("1 x 1"), sizeKept("3 x 2")},
+        {"resize(0, 0)", [](BMP& image) { return image.resize(0, 0); }, sizeKept("1 x 1"), sizeKept("3 x 2")},
+        {"changeBitDepth(2)", [](BMP& image) { return image.changeBitDepth(2); }, depthKept(2, 24), depthKept(2, 4)},
+        {"changeBitDepth(0)", [](BMP& image) { return image.changeBitDepth(0); }, depthKept(0, 24), depthKept(0, 4)},
+        {"changeBitDepth(-8)", [](BMP& image) { return image.changeBitDepth(-8); }, depthKept(-8, 24),
+         depthKept(-8, 4)},
+        {"changeBitDepth(3)", [](BMP& image) { return image.changeBitDepth(3); }, depthKept(3, 24), depthKept(3, 4)},
+        {"changeBitDepth(15)", [](BMP& image) { return image.changeBitDepth(15); }, depthKept(15, 24),
+         depthKept(15, 4)},
+        {"changeBitDepth(64)", [](BMP& image) { return image.changeBitDepth(64); }, depthKept(64, 24),
+         depthKept(64, 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
         BMP fresh;
+        const Snapshot freshBefore(fresh);
         bool result = true;
-        EXPECT_EQ(captureStdout([&] { result = fresh.resize(size[0], size[1]); }),
-                  warning({"User attempted to set a non-positive width or height.",
-                           "Size remains unchanged at 1 x 1."}));
+        EXPECT_EQ(captureStdout([&] { result = c.request(fresh); }), c.onNew);
         EXPECT_FALSE(result);
-        EXPECT_EQ(fresh.getWidth(), 1);
-        EXPECT_EQ(fresh.getHeight(), 1);
+        EXPECT_EQ(Snapshot(fresh), freshBefore);
 
-        // The message gives the current size, and the drawn pixels survive.
-        BMP drawn;
-        ASSERT_TRUE(drawn.resize(3, 2));
-        drawn.pixelAt(2, 1) = rgb(7, 8, 9);
-        EXPECT_EQ(captureStdout([&] { result = drawn.resize(size[0], size[1]); }),
-                  warning({"User attempted to set a non-positive width or height.",
-                           "Size remains unchanged at 3 x 2."}));
+        BMP used;
+        ASSERT_TRUE(used.changeBitDepth(4));
+        ASSERT_TRUE(used.resize(3, 2));
+        used.pixelAt(2, 1) = rgb(7, 8, 9);
+        ASSERT_TRUE(used.setTableColor(5, rgb(1, 2, 3)));
+        const Snapshot usedBefore(used);
+        result = true;
+        EXPECT_EQ(captureStdout([&] { result = c.request(used); }), c.onUsed);
         EXPECT_FALSE(result);
-        EXPECT_EQ(drawn.getWidth(), 3);
-        EXPECT_EQ(drawn.getHeight(), 2);
-        EXPECT_EQ(drawn.pixelAt(2, 1), rgb(7, 8, 9));
+        EXPECT_EQ(Snapshot(used), usedBefore);
     }
 }
 
@@ -161,30 +179,6 @@ TEST(BitmapObject, EachSupportedDepthHasItsColorCountAndATableOnlyWhenIndexed) {
         EXPECT_EQ(image.pixelAt(1, 0), rgb(10, 20, 30, 40));
         EXPECT_EQ(image.pixelAt(0, 1), white);
         EXPECT_EQ(image.getWidth(), 2);
-    }
-}
-
-TEST(BitmapObject, ChangeBitDepthRefusesOtherDepthsAndChangesNothing) {
-    for (const int depth : {2, 0, -8, 3, 15, 64}) {
-        SCOPED_TRACE(testing::Message() << "changeBitDepth(" << depth << ")");
-        BMP fresh;
-        bool result = true;
-        EXPECT_EQ(captureStdout([&] { result = fresh.changeBitDepth(depth); }),
-                  warning({"User attempted to set unsupported bit depth " + std::to_string(depth) + ".",
-                           "Bit depth remains unchanged at 24."}));
-        EXPECT_FALSE(result);
-        EXPECT_EQ(fresh.getBitDepth(), 24);
-
-        // An indexed object keeps its depth and its table as it was.
-        BMP indexed;
-        ASSERT_TRUE(indexed.changeBitDepth(4));
-        ASSERT_TRUE(indexed.setTableColor(5, rgb(1, 2, 3)));
-        EXPECT_EQ(captureStdout([&] { result = indexed.changeBitDepth(depth); }),
-                  warning({"User attempted to set unsupported bit depth " + std::to_string(depth) + ".",
-                           "Bit depth remains unchanged at 4."}));
-        EXPECT_FALSE(result);
-        EXPECT_EQ(indexed.getBitDepth(), 4);
-        EXPECT_EQ(indexed.tableColor(5), rgb(1, 2, 3));
     }
 }
 
@@ -259,8 +253,8 @@ TEST(BitmapObject, FillStandardColorTableRestoresEntriesOnlyAtIndexedDepths) {
         ASSERT_TRUE(image.changeBitDepth(depth));
         bool result = true;
         EXPECT_EQ(captureStdout([&] { result = image.fillStandardColorTable(); }),
-                  warning({"Attempted to create color table at a bit", "depth that does not require a color table.",
-                           "Ignoring request."}));
+                  warningMessage({"Attempted to create color table at a bit",
+                                  "depth that does not require a color table.", "Ignoring request."}));
         EXPECT_FALSE(result);
         EXPECT_EQ(image.getBitDepth(), depth);
     }
@@ -273,8 +267,8 @@ TEST(BitmapObject, TableEntriesOutsideTheTableAreRefusedWithAWarning) {
         std::string expected;
     };
     auto outside = [](int index, int last, const std::string& verb) {
-        return warning({"Requested color number " + std::to_string(index) + " is outside the allowed",
-                        "range [0," + std::to_string(last) + "]. Ignoring request to " + verb + " this color."});
+        return warningMessage({"Requested color number " + std::to_string(index) + " is outside the allowed",
+                               "range [0," + std::to_string(last) + "]. Ignoring request to " + verb + " this color."});
     };
     const Case cases[] = {
         {24, 0, true, lacksTableWarning("change")},
@@ -307,7 +301,7 @@ TEST(BitmapObject, TableEntriesOutsideTheTableAreRefusedWithAWarning) {
     }
 }
 
-TEST(BitmapObject, TableEntriesKeepAlphaWhichNearestColourIgnores) {
+TEST(BitmapObject, TableEntriesKeepAlphaWhichNearestColorIgnores) {
     BMP image;
     ASSERT_TRUE(image.changeBitDepth(8));
     ASSERT_TRUE(image.setTableColor(0, rgb(10, 20, 30, 7)));
@@ -346,19 +340,20 @@ TEST(BitmapObject, NearestTableIndexPrefersTheLowestIndexAmongEquals) {
         EXPECT_EQ(captureStdout([&] { index = image.nearestTableIndex(c.color); }), "");
         EXPECT_EQ(index, c.expected) << "depth " << c.depth << ", " << testing::PrintToString(c.color);
     }
-}
 
-TEST(BitmapObject, NearestTableIndexStopsAtTheFirstExactMatch) {
-    BMP image;
-    ASSERT_TRUE(image.changeBitDepth(8));
-    // Every entry the same colour: the first one is the answer.
-    for (int i = 0; i < 256; ++i) ASSERT_TRUE(image.setTableColor(i, rgb(9, 9, 9)));
-    EXPECT_EQ(image.nearestTableIndex(rgb(9, 9, 9)), 0);
-    EXPECT_EQ(image.nearestTableIndex(rgb(0, 0, 0)), 0);
-    ASSERT_TRUE(image.setTableColor(200, rgb(0, 0, 0)));
-    ASSERT_TRUE(image.setTableColor(201, rgb(0, 0, 0)));
-    EXPECT_EQ(image.nearestTableIndex(rgb(0, 0, 0)), 200);
-    EXPECT_EQ(image.nearestTableIndex(rgb(1, 1, 1)), 200);
+    // A table of one colour throughout: the first entry. Whether the search
+    // also ends at an exact match shows in its time only, not in its result.
+    BMP custom;
+    ASSERT_TRUE(custom.changeBitDepth(8));
+    for (int i = 0; i < 256; ++i) ASSERT_TRUE(custom.setTableColor(i, rgb(9, 9, 9)));
+    EXPECT_EQ(custom.nearestTableIndex(rgb(9, 9, 9)), 0);
+    EXPECT_EQ(custom.nearestTableIndex(rgb(0, 0, 0)), 0);
+    // A later pair of equal entries nearer than all before: the first of the two.
+    ASSERT_TRUE(custom.setTableColor(200, rgb(0, 0, 0)));
+    ASSERT_TRUE(custom.setTableColor(201, rgb(0, 0, 0)));
+    EXPECT_EQ(custom.nearestTableIndex(rgb(0, 0, 0)), 200);
+    EXPECT_EQ(custom.nearestTableIndex(rgb(1, 1, 1)), 200);
+    EXPECT_EQ(custom.nearestTableIndex(rgb(8, 8, 8)), 0);
 }
 
 TEST(BitmapObject, IntegerPowerMultipliesExponentTimesFromOne) {

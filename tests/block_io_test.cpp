@@ -1,4 +1,4 @@
-// Rows move between the file and the columns in blocks of rows, and the writer
+// Rows move between the file and the grid in blocks of rows, and the writer
 // remembers the table index of each colour it has met. These tests take
 // pictures across block boundaries and colours that crowd the writer's memory.
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "pictures.h"
 #include "test_support.h"
 
 namespace {
@@ -16,31 +17,12 @@ using vellumar::BMP;
 using vellumar::Pixel;
 using namespace quorvel::testing;
 
-std::uint32_t mix(std::uint32_t x, std::uint32_t y) {
-    std::uint32_t h = x * 0x9E3779B1u ^ (y + 0x7F4A7C15u) * 0x85EBCA77u;
-    h ^= h >> 15;
-    h *= 0x2C1B3C6Du;
-    return h ^ (h >> 12);
-}
-
-// Every pixel different from its neighbours; at the indexed depths a mix of
-// table colours and colours between them.
-void paint(BMP& image) {
-    for (int y = 0; y < image.getHeight(); ++y) {
-        for (int x = 0; x < image.getWidth(); ++x) {
-            const std::uint32_t h = mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-            image.pixelAt(x, y) = Pixel{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
-                                        static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24)};
-        }
-    }
-}
-
 struct Shape {
     int width;
     int height;
 };
 
-// Heights on both sides of whole blocks, and widths with and without padding.
+// Heights on both sides of multiples of 16 rows, and widths with and without padding.
 const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
 
 class BlockRows : public ::testing::TestWithParam<int> {};
@@ -52,11 +34,12 @@ TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
         BMP original;
         original.changeBitDepth(depth);
         original.resize(shape.width, shape.height);
-        paint(original);
+        paintNoise(original);  // at the indexed depths also colours between the table's entries
         ScratchFile file;
         ASSERT_TRUE(original.save(file.name()));
 
-        // Each row as the row encoder makes it from the columns alone.
+        // Each row as its row encoder makes it from the picture's pixels
+        // alone; at 16 bits, which has none, as 5-6-5 little-endian words.
         const Bytes bytes = readFileBytes(file.name());
         const std::size_t padded = (static_cast<std::size_t>(shape.width) * depth + 31) / 32 * 4;
         const std::size_t offset = le32(bytes, 10);
@@ -70,27 +53,32 @@ TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
                 case 8: original.packRow8(expected.data(), length, y); break;
                 case 24: original.packRow24(expected.data(), length, y); break;
                 case 32: original.packRow32(expected.data(), length, y); break;
+                case 16:
+                    for (int x = 0; x < shape.width; ++x) {
+                        const Pixel pixel = original.pixelAt(x, y);
+                        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | pixel.blue >> 3;
+                        expected[2 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(word);
+                        expected[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(word >> 8);
+                    }
+                    break;
             }
             const std::size_t fileRow = static_cast<std::size_t>(shape.height - 1 - y);
             ASSERT_EQ(slice(bytes, offset + fileRow * padded, padded), expected) << "row " << y;
         }
 
-        // Read back, every pixel lands where it was: the file's values at 24
-        // and 32 bits, the table entry the writer chose at the indexed depths.
+        // Read back, every pixel lands where it was, as much of it as the depth keeps.
         BMP copy;
         ASSERT_TRUE(copy.load(file.name()));
         for (int y = 0; y < shape.height; ++y) {
             for (int x = 0; x < shape.width; ++x) {
-                Pixel expected = original.pixelAt(x, y);
-                if (depth <= 8) expected = original.tableColor(original.nearestTableIndex(expected));
-                if (depth == 24) expected.alpha = 0;
-                ASSERT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+                ASSERT_EQ(copy.pixelAt(x, y), afterRoundTrip(original, original.pixelAt(x, y)))
+                    << "pixel " << x << ", " << y;
             }
         }
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::Values(1, 4, 8, 24, 32),
+INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::Values(1, 4, 8, 16, 24, 32),
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Depth" + std::to_string(info.param);
                          });
@@ -112,7 +100,7 @@ int nearestByRule(const BMP& image, const Pixel& color) {
     return best;
 }
 
-TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColours) {
+TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     // More distinct colours than the writer keeps, each met again later; pairs
     // that differ only in alpha; and colours that two entries match exactly.
     BMP image;
@@ -122,9 +110,7 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColours) {
     image.resize(width, height);
     std::vector<Pixel> palette;
     for (std::uint32_t i = 0; i < 7000; ++i) {
-        const std::uint32_t h = mix(i, 7);
-        palette.push_back(Pixel{static_cast<std::uint8_t>(h), static_cast<std::uint8_t>(h >> 8),
-                                static_cast<std::uint8_t>(h >> 16), static_cast<std::uint8_t>(h >> 24)});
+        palette.push_back(noisePixel(i, 7));
     }
     palette.push_back(rgb(0, 128, 0));      // entries 2 and 32
     palette.push_back(rgb(128, 128, 128));  // entries 164 and 248
@@ -156,31 +142,35 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColours) {
     }
 }
 
-TEST(BlockRows, ShortDataInALaterBlockKeepsEveryWholeRowBeforeIt) {
+TEST(BlockRows, ShortDataAfterMoreThanAMebibyteOfRowsKeepsEveryWholeRowBeforeIt) {
+    // Rows of 1,800 bytes: 600 whole rows are past the first 16 rows and past
+    // the first mebibyte alike, whichever a block of rows holds.
+    const int width = 600;
+    const int height = 700;
+    const int wholeRows = 600;
     BMP original;
     original.changeBitDepth(24);
-    original.resize(6, 40);
-    paint(original);
+    original.resize(width, height);
+    paintNoise(original);
     ScratchFile whole("whole");
     ASSERT_TRUE(original.save(whole.name()));
 
-    // 21 whole rows (16 in the first block, 5 in the second) and part of one more.
-    const std::size_t padded = 20;
+    const std::size_t padded = 1800;
     Bytes bytes = readFileBytes(whole.name());
-    bytes.resize(54 + 21 * padded + 7);
+    ASSERT_EQ(bytes.size(), 54 + height * padded);
+    bytes.resize(54 + wholeRows * padded + 7);  // and 7 bytes of the next row
     ScratchFile cut("cut");
     writeFileBytes(cut.name(), bytes);
 
     BMP copy;
-    const std::string output = captureStdout([&] { copy.load(cut.name()); });
-    EXPECT_EQ(output, "Vellumar Error: Could not read proper amount of data.\n");
-    for (int y = 0; y < 40; ++y) {
-        for (int x = 0; x < 6; ++x) {
-            Pixel expected = white;
-            if (y >= 40 - 21) {
-                expected = original.pixelAt(x, y);
-                expected.alpha = 0;
-            }
+    bool loaded = true;
+    const std::string output = captureStdout([&] { loaded = copy.load(cut.name()); });
+    EXPECT_FALSE(loaded);
+    EXPECT_EQ(output, errorMessage({"Could not read proper amount of data."}));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const Pixel expected =
+                y >= height - wholeRows ? afterRoundTrip(original, original.pixelAt(x, y)) : white;
             ASSERT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
         }
     }

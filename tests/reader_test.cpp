@@ -8,6 +8,7 @@
 #include "allocation_probe.h"
 #include <vellumar/bmp.h>
 #include "bmp_builder.h"
+#include "pictures.h"
 #include "read_exact.h"
 #include "reader_support.h"
 
@@ -19,30 +20,19 @@ using namespace quorvel::testing;
 
 constexpr std::size_t oneMebibyte = std::size_t{1} << 20;
 
-// Joins expected lines, putting the file's path wherever "<file>" stands.
-std::string expectedOutput(const std::vector<std::string>& lines, const std::string& path) {
-    std::string text;
-    for (std::string line : lines) {
-        for (std::size_t at = line.find("<file>"); at != std::string::npos; at = line.find("<file>")) {
-            line.replace(at, 6, path);
-        }
-        text += line + "\n";
+// Expected output, with the file's path wherever "<file>" stands.
+std::string forFile(std::string text, const std::string& path) {
+    for (std::size_t at = text.find("<file>"); at != std::string::npos; at = text.find("<file>", at + path.size())) {
+        text.replace(at, 6, path);
     }
     return text;
 }
 
-const std::string shortData = "Vellumar Error: Could not read proper amount of data.";
-const std::vector<std::string> underspecifiedTable = {
-    "Vellumar Warning: file <file> has an underspecified",
-    "                 color table. The table will be padded with extra",
-    "                 white (255,255,255,0) entries."};
-const std::vector<std::string> extraData = {"Vellumar Warning: Extra meta data detected in file <file>",
-                                            "                 Data will be skipped."};
-
-std::vector<std::string> concat(std::vector<std::string> first, const std::vector<std::string>& second) {
-    first.insert(first.end(), second.begin(), second.end());
-    return first;
-}
+const std::string shortData = errorMessage({"Could not read proper amount of data."});
+const std::string underspecifiedTable =
+    warningMessage({"file <file> has an underspecified", "color table. The table will be padded with extra",
+                    "white (255,255,255,0) entries."});
+const std::string extraData = warningMessage({"Extra meta data detected in file <file>", "Data will be skipped."});
 
 // Headers whose resolution differs from anything an object holds before.
 Headers fileHeaders(int depth, int width, int height, std::uint32_t pixelOffset) {
@@ -99,7 +89,7 @@ enum class After { Unchanged, ResetOwnResolution, ResetFileResolution };
 struct RefusalCase {
     std::string name;
     Bytes bytes;
-    std::vector<std::string> lines;
+    std::string output;  // "<file>" for the file's path
     After after;
     bool fileExists = true;
 };
@@ -152,7 +142,7 @@ TEST_P(HeaderRefusal, PrintsOnlyTheFirstFailingTestAndLeavesTheStateItsOutcomeGi
     }
     EXPECT_LT(largestAllocation(), oneMebibyte);
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.output, expectedOutput(refusal.lines, path));
+    EXPECT_EQ(outcome.output, forFile(refusal.output, path));
 
     switch (refusal.after) {
         case After::Unchanged:
@@ -179,18 +169,24 @@ TEST_P(HeaderRefusal, PrintsOnlyTheFirstFailingTestAndLeavesTheStateItsOutcomeGi
     EXPECT_EQ(Snapshot(silenced), Snapshot(image));
 }
 
-const std::string corrupted = "Vellumar Error: <file> is obviously corrupted.";
-const std::vector<std::string> rleLines = {"Vellumar Error: <file> is (RLE) compressed.",
-                                           "               Vellumar does not support compression."};
-const std::vector<std::string> bitFieldLines = {"Vellumar Error: <file> uses bit fields and is not a",
-                                                "               16-bit file. This is not supported."};
-const std::string badDepth = "Vellumar Error: <file> has unrecognized bit depth.";
-const std::string badSize = "Vellumar Error: <file> has a non-positive width or height.";
+const std::string corrupted = errorMessage({"<file> is obviously corrupted."});
+const std::string runLength = errorMessage({"<file> is (RLE) compressed.", "Vellumar does not support compression."});
+const std::string bitFields =
+    errorMessage({"<file> uses bit fields and is not a", "16-bit file. This is not supported."});
+const std::string badDepth = errorMessage({"<file> has unrecognized bit depth."});
+const std::string badSize = errorMessage({"<file> has a non-positive width or height."});
+const std::string notBmp = errorMessage({"<file> is not a Windows BMP file!"});
 
-std::vector<std::string> unsupportedFormat(const std::string& value) {
-    return {"Vellumar Error: <file> is in an unsupported format.", "               (bmih.biCompression = " + value + ")",
-            "               The file is probably an old OS2 bitmap or corrupted."};
+std::string unsupportedFormat(const std::string& value) {
+    return errorMessage({"<file> is in an unsupported format.", "(bmih.biCompression = " + value + ")",
+                         "The file is probably an old OS2 bitmap or corrupted."});
 }
+
+std::string infoHeaderSize(int bytes) {
+    return errorMessage({"<file> has an unsupported info header size of " + std::to_string(bytes) + " bytes."});
+}
+
+std::string tooLarge(const std::string& size) { return errorMessage({"<file> is too large (" + size + " pixels)."}); }
 
 Bytes firstBytes(std::size_t count) {
     Bytes bytes = edited([](Headers&) {});
@@ -207,91 +203,79 @@ Bytes hugeOneBitFile() {
 INSTANTIATE_TEST_SUITE_P(
     Reader, HeaderRefusal,
     ::testing::Values(
-        RefusalCase{"MissingFile", {}, {"Vellumar Error: Cannot open file <file> for input."},
+        RefusalCase{"MissingFile", {}, errorMessage({"Cannot open file <file> for input."}),
                     After::ResetOwnResolution, false},
-        RefusalCase{"EmptyFile", {}, {corrupted}, After::ResetOwnResolution},
-        RefusalCase{"LoneB", {'B'}, {corrupted}, After::ResetOwnResolution},
-        RefusalCase{"NotBM",
-                    edited([](Headers& h) { h.signature1 = 'A'; }),
-                    {"Vellumar Error: <file> is not a Windows BMP file!"},
-                    After::Unchanged},
-        RefusalCase{"TwoBytesNotBM", {'M', 'B'}, {"Vellumar Error: <file> is not a Windows BMP file!"},
-                    After::Unchanged},
-        RefusalCase{"CutInsideInfoHeader", firstBytes(30), {corrupted}, After::ResetOwnResolution},
-        RefusalCase{"CutInLastField", firstBytes(53), {corrupted}, After::ResetOwnResolution},
-        RefusalCase{"TwelveByteInfoHeader",
-                    twelveByteHeaderFile(),
-                    {"Vellumar Error: <file> has an unsupported info header size of 12 bytes."},
-                    After::ResetOwnResolution},
+        RefusalCase{"EmptyFile", {}, corrupted, After::ResetOwnResolution},
+        RefusalCase{"LoneB", {'B'}, corrupted, After::ResetOwnResolution},
+        RefusalCase{"NotBM", edited([](Headers& h) { h.signature1 = 'A'; }), notBmp, After::Unchanged},
+        RefusalCase{"TwoBytesNotBM", {'M', 'B'}, notBmp, After::Unchanged},
+        RefusalCase{"CutInsideInfoHeader", firstBytes(30), corrupted, After::ResetOwnResolution},
+        RefusalCase{"CutInLastField", firstBytes(53), corrupted, After::ResetOwnResolution},
+        RefusalCase{"TwelveByteInfoHeader", twelveByteHeaderFile(), infoHeaderSize(12), After::ResetOwnResolution},
         RefusalCase{"ShortInfoHeaderBeforeCompression",
                     edited([](Headers& h) {
                         h.biSize = 39;
                         h.biCompression = 1;
                     }),
-                    {"Vellumar Error: <file> has an unsupported info header size of 39 bytes."},
-                    After::ResetOwnResolution},
-        RefusalCase{"Compression1", edited([](Headers& h) { h.biCompression = 1; }), rleLines,
+                    infoHeaderSize(39), After::ResetOwnResolution},
+        RefusalCase{"Compression1", edited([](Headers& h) { h.biCompression = 1; }), runLength,
                     After::ResetFileResolution},
         RefusalCase{"Compression2",
                     edited([](Headers& h) {
                         h.biCompression = 2;
                         h.biBitCount = 4;
                     }),
-                    rleLines, After::ResetFileResolution},
+                    runLength, After::ResetFileResolution},
         RefusalCase{"BitFieldsAt32Bits",
                     edited([](Headers& h) {
                         h.biCompression = 3;
                         h.biBitCount = 32;
                     }),
-                    bitFieldLines, After::ResetFileResolution},
+                    bitFields, After::ResetFileResolution},
         RefusalCase{"Compression4", edited([](Headers& h) { h.biCompression = 4; }), unsupportedFormat("4"),
                     After::ResetFileResolution},
         RefusalCase{"CompressionAllOnes", edited([](Headers& h) { h.biCompression = 4294967295u; }),
                     unsupportedFormat("4294967295"), After::ResetFileResolution},
-        RefusalCase{"BitCount2", edited([](Headers& h) { h.biBitCount = 2; }), {badDepth},
-                    After::ResetFileResolution},
-        RefusalCase{"WidthZero", edited([](Headers& h) { h.biWidth = 0; }), {badSize}, After::ResetFileResolution},
-        RefusalCase{"TopDown", edited([](Headers& h) { h.biHeight = -256; }), {badSize},
-                    After::ResetFileResolution},
+        RefusalCase{"BitCount2", edited([](Headers& h) { h.biBitCount = 2; }), badDepth, After::ResetFileResolution},
+        RefusalCase{"WidthZero", edited([](Headers& h) { h.biWidth = 0; }), badSize, After::ResetFileResolution},
+        RefusalCase{"TopDown", edited([](Headers& h) { h.biHeight = -256; }), badSize, After::ResetFileResolution},
         RefusalCase{"RunLengthBeforeDepth",
                     edited([](Headers& h) {
                         h.biCompression = 1;
                         h.biBitCount = 3;
                     }),
-                    rleLines, After::ResetFileResolution},
+                    runLength, After::ResetFileResolution},
         RefusalCase{"BitFieldsBeforeDepth",
                     edited([](Headers& h) {
                         h.biCompression = 3;
                         h.biBitCount = 2;
                     }),
-                    bitFieldLines, After::ResetFileResolution},
+                    bitFields, After::ResetFileResolution},
         RefusalCase{"DepthBeforeSize",
                     edited([](Headers& h) {
                         h.biBitCount = 5;
                         h.biWidth = 0;
                     }),
-                    {badDepth}, After::ResetFileResolution},
+                    badDepth, After::ResetFileResolution},
         RefusalCase{"HugeSquare",
                     edited([](Headers& h) {
                         h.biWidth = 1 << 30;
                         h.biHeight = 1 << 30;
                     }),
-                    {"Vellumar Error: <file> is too large (1073741824 x 1073741824 pixels)."},
-                    After::ResetFileResolution},
-        RefusalCase{"HugeOneBit", hugeOneBitFile(),
-                    {"Vellumar Error: <file> is too large (65536 x 32767 pixels)."}, After::ResetFileResolution},
+                    tooLarge("1073741824 x 1073741824"), After::ResetFileResolution},
+        RefusalCase{"HugeOneBit", hugeOneBitFile(), tooLarge("65536 x 32767"), After::ResetFileResolution},
         RefusalCase{"RowBeyondTheFormat",
                     edited([](Headers& h) {
                         h.biBitCount = 32;
                         h.biWidth = 1 << 26;  // 2^31 bits in a row, though only 2^26 pixels
                     }),
-                    {"Vellumar Error: <file> is too large (67108864 x 1 pixels)."}, After::ResetFileResolution},
+                    tooLarge("67108864 x 1"), After::ResetFileResolution},
         RefusalCase{"SizeBeforeTooLarge",
                     edited([](Headers& h) {
                         h.biWidth = 1 << 30;
                         h.biHeight = -(1 << 30);
                     }),
-                    {badSize}, After::ResetFileResolution}),
+                    badSize, After::ResetFileResolution}),
     [](const ::testing::TestParamInfo<RefusalCase>& info) { return info.param.name; });
 
 TEST(Reader, RefusesAPictureWhoseMemoryCannotBeHad) {
@@ -304,7 +288,7 @@ TEST(Reader, RefusesAPictureWhoseMemoryCannotBeHad) {
         outcome = loadCapturing(image, path);
     }
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.output, expectedOutput({"Vellumar Error: <file> is too large (200 x 100 pixels)."}, path));
+    EXPECT_EQ(outcome.output, forFile(tooLarge("200 x 100"), path));
     expectResetState(image);
     EXPECT_EQ(image.getXPelsPerMeter(), 3333);
 }
@@ -326,7 +310,7 @@ struct PixelValue {
 struct AcceptedCase {
     std::string name;
     Bytes bytes;
-    std::vector<std::string> lines;
+    std::string output;  // "<file>" for the file's path
     bool result;
     int depth;
     int width;
@@ -346,7 +330,7 @@ TEST_P(AcceptedHeaders, ReadTheTableSkipTheExtraDataAndFindTheRows) {
     BMP image;
     const LoadOutcome outcome = loadCapturing(image, path);
     EXPECT_EQ(outcome.result, accepted.result);
-    EXPECT_EQ(outcome.output, expectedOutput(accepted.lines, path));
+    EXPECT_EQ(outcome.output, forFile(accepted.output, path));
     EXPECT_EQ(image.getBitDepth(), accepted.depth);
     EXPECT_EQ(image.getWidth(), accepted.width);
     EXPECT_EQ(image.getHeight(), accepted.height);
@@ -418,7 +402,7 @@ Bytes eightBitTableCutShort() {
     return patternTable(out, 10).bytes;
 }
 
-Bytes trueColour(std::uint32_t pixelOffset, std::uint32_t infoSize, std::size_t extraBytes) {
+Bytes trueColor(std::uint32_t pixelOffset, std::uint32_t infoSize, std::size_t extraBytes) {
     Headers headers = fileHeaders(24, 1, 1, pixelOffset);
     headers.biSize = infoSize;
     return headers.start().repeat(0xEE, extraBytes).row({1, 2, 3}).bytes;
@@ -449,6 +433,14 @@ Bytes longInfoHeader(int depth, std::uint32_t infoSize, std::size_t entries, std
     return out.repeat(0x33, extraBytes).row(row).bytes;
 }
 
+// The pixel offset is taken as a signed value, so one of 2^31 or more lies
+// before the headers' end: no entries are read, nothing is skipped, and the
+// rows begin where the table would.
+Bytes oneBitOffsetAllOnes() {
+    ByteWriter out = fileHeaders(1, 2, 1, 0xFFFFFFFFu).start();
+    return twoEntries(out).row({0x40}).bytes;
+}
+
 Bytes infoHeaderPastTheEnd() {
     Headers headers = fileHeaders(1, 1, 1, 62);
     headers.biSize = 4000;
@@ -461,7 +453,7 @@ constexpr Pixel standardEntry10{0, 32, 64, 0};
 INSTANTIATE_TEST_SUITE_P(
     Reader, AcceptedHeaders,
     ::testing::Values(
-        AcceptedCase{"OneBitStandardOffset", oneBitStandardOffset(), {}, true, 1, 2, 2,
+        AcceptedCase{"OneBitStandardOffset", oneBitStandardOffset(), "", true, 1, 2, 2,
                      {{0, entry0}, {1, entry1}},
                      {{0, 1, entry1}, {1, 1, entry0}, {0, 0, entry0}, {1, 0, entry1}}},
         AcceptedCase{"OneBitOffset61", oneBitOffset61(), underspecifiedTable, true, 1, 2, 1,
@@ -476,20 +468,26 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"EightBitOffset1088", eightBitOffset1088(), extraData, true, 8, 3, 1,
                      {{16, patternEntry(16)}, {255, patternEntry(255)}},
                      {{0, 0, patternEntry(15)}, {1, 0, patternEntry(16)}, {2, 0, patternEntry(255)}}},
-        AcceptedCase{"EightBitTableCutShort", eightBitTableCutShort(), {shortData}, false, 8, 3, 1,
+        AcceptedCase{"EightBitTableCutShort", eightBitTableCutShort(), shortData, false, 8, 3, 1,
                      {{9, patternEntry(9)}, {10, standardEntry10}},
                      {{0, 0, white}, {2, 0, white}}},
-        AcceptedCase{"TrueColourOffset54", trueColour(54, 40, 0), {}, true, 24, 1, 1, {},
+        AcceptedCase{"TrueColorOffset54", trueColor(54, 40, 0), "", true, 24, 1, 1, {},
                      {{0, 0, Pixel{1, 2, 3, 0}}}},
-        AcceptedCase{"TrueColourOffset58", trueColour(58, 40, 4), extraData, true, 24, 1, 1, {},
+        AcceptedCase{"TrueColorOffset58", trueColor(58, 40, 4), extraData, true, 24, 1, 1, {},
                      {{0, 0, Pixel{1, 2, 3, 0}}}},
-        AcceptedCase{"TrueColourInfoHeader124", trueColour(138, 124, 84), extraData, true, 24, 1, 1, {},
+        AcceptedCase{"TrueColorInfoHeader124", trueColor(138, 124, 84), extraData, true, 24, 1, 1, {},
                      {{0, 0, Pixel{1, 2, 3, 0}}}},
-        AcceptedCase{"SixteenBitMasksOffset66", sixteenBitMasks(66, 0), {}, true, 16, 1, 1, {},
+        // Read as unsigned, 2^31 would be 2^31 - 54 bytes to skip and a file cut short.
+        AcceptedCase{"TrueColorOffset2To31", trueColor(0x80000000u, 40, 0), "", true, 24, 1, 1, {},
+                     {{0, 0, Pixel{1, 2, 3, 0}}}},
+        AcceptedCase{"OneBitOffsetAllOnes", oneBitOffsetAllOnes(), underspecifiedTable, true, 1, 2, 1,
+                     {{0, white}, {1, white}},
+                     {{0, 0, white}, {1, 0, white}}},
+        AcceptedCase{"SixteenBitMasksOffset66", sixteenBitMasks(66, 0), "", true, 16, 1, 1, {},
                      {{0, 0, Pixel{0, 0, 248, 0}}}},
         AcceptedCase{"SixteenBitMasksOffset70", sixteenBitMasks(70, 4), extraData, true, 16, 1, 1, {},
                      {{0, 0, Pixel{0, 0, 248, 0}}}},
-        AcceptedCase{"OneBitInfoHeader108", longInfoHeader(1, 108, 2, 0, {0x40}), {}, true, 1, 2, 1,
+        AcceptedCase{"OneBitInfoHeader108", longInfoHeader(1, 108, 2, 0, {0x40}), "", true, 1, 2, 1,
                      {{0, black}, {1, white}},
                      {{0, 0, black}, {1, 0, white}}},
         AcceptedCase{"OneBitInfoHeader108WithExtraData", longInfoHeader(1, 108, 2, 6, {0x40}), extraData, true, 1,
@@ -498,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedCase{"FourBitInfoHeader124ShortTable", longInfoHeader(4, 124, 4, 0, {0x34}), underspecifiedTable,
                      true, 4, 2, 1, {{3, patternEntry(3)}, {4, white}, {15, white}},
                      {{0, 0, patternEntry(3)}, {1, 0, white}}},
-        AcceptedCase{"OneBitInfoHeaderPastTheEnd", infoHeaderPastTheEnd(), concat(underspecifiedTable, {shortData}),
+        AcceptedCase{"OneBitInfoHeaderPastTheEnd", infoHeaderPastTheEnd(), underspecifiedTable + shortData,
                      false, 1, 1, 1, {{0, white}, {1, white}},
                      {{0, 0, white}}}),
     [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
@@ -531,11 +529,11 @@ TEST_P(IndexedRows, LookEveryIndexUpAndIgnoreUnusedBitsAndPadding) {
     const int depth = GetParam().depth;
     const int width = GetParam().width;
     const int height = 3;
-    const int colours = 1 << depth;
-    auto indexAt = [&](int x, int y) { return (5 * x + 3 * y + x / 7) % colours; };
+    const int colors = 1 << depth;
+    auto indexAt = [&](int x, int y) { return (5 * x + 3 * y + x / 7) % colors; };
 
-    ByteWriter out = fileHeaders(depth, width, height, static_cast<std::uint32_t>(54 + 4 * colours)).start();
-    for (int i = 0; i < colours; ++i) {
+    ByteWriter out = fileHeaders(depth, width, height, static_cast<std::uint32_t>(54 + 4 * colors)).start();
+    for (int i = 0; i < colors; ++i) {
         const Pixel p = indexedEntry(depth, i);
         out.entry(p.blue, p.green, p.red, p.alpha);
     }
@@ -546,7 +544,7 @@ TEST_P(IndexedRows, LookEveryIndexUpAndIgnoreUnusedBitsAndPadding) {
             const int bit = x * depth;
             const int shift = 8 - depth - bit % 8;
             std::uint8_t& byte = row[static_cast<std::size_t>(bit / 8)];
-            byte = static_cast<std::uint8_t>((byte & ~((colours - 1) << shift)) | indexAt(x, y) << shift);
+            byte = static_cast<std::uint8_t>((byte & ~((colors - 1) << shift)) | indexAt(x, y) << shift);
         }
         out.row(row, 0xFF);
     }
@@ -570,9 +568,9 @@ INSTANTIATE_TEST_SUITE_P(Reader, IndexedRows,
                                            RowCase{8, 5}),
                          rowCaseName);
 
-class TrueColourRows : public ::testing::TestWithParam<RowCase> {};
+class TrueColorRows : public ::testing::TestWithParam<RowCase> {};
 
-TEST_P(TrueColourRows, CopyTheBytesBlueFirstWithAlphaOnlyAt32Bits) {
+TEST_P(TrueColorRows, CopyTheBytesBlueFirstWithAlphaOnlyAt32Bits) {
     const int depth = GetParam().depth;
     const int width = GetParam().width;
     const int height = 2;
@@ -602,7 +600,7 @@ TEST_P(TrueColourRows, CopyTheBytesBlueFirstWithAlphaOnlyAt32Bits) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Reader, TrueColourRows,
+INSTANTIATE_TEST_SUITE_P(Reader, TrueColorRows,
                          ::testing::Values(RowCase{24, 1}, RowCase{24, 5}, RowCase{32, 3}), rowCaseName);
 
 struct SixteenBitCase {
@@ -678,7 +676,7 @@ TEST_P(ShortPixelData, KeepsTheRowsReadReportsOnceAndFails) {
     const ScratchFile file("short", out.bytes);
     const LoadOutcome outcome = loadCapturing(image, file.name());
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.output, shortData + "\n");
+    EXPECT_EQ(outcome.output, shortData);
     ASSERT_EQ(image.getHeight(), cut.height);
     for (int y = 0; y < cut.height; ++y) {
         const bool read = y >= cut.height - cut.wholeRows;
@@ -703,26 +701,32 @@ using Decoder = bool (BMP::*)(const std::uint8_t*, int, int);
 struct DecoderCase {
     int depth;
     int width;
-    int neededLength;
     Decoder decode;
+    Bytes row;  // exactly as long as the row needs
+    Pixel last;  // the row's last pixel once decoded
 };
 
-TEST(RowDecoders, RefuseABufferTooShortForTheRowAndStoreNothing) {
-    const DecoderCase cases[] = {{32, 3, 12, &BMP::unpackRow32},
-                                 {24, 3, 9, &BMP::unpackRow24},
-                                 {8, 5, 5, &BMP::unpackRow8},
-                                 {4, 3, 2, &BMP::unpackRow4},
-                                 {1, 33, 5, &BMP::unpackRow1}};
+TEST(RowDecoders, RefuseABufferTooShortForTheRowAndOtherwiseStoreItsLastPixel) {
+    constexpr Pixel before{1, 2, 3, 0x55};
+    const DecoderCase cases[] = {
+        {32, 3, &BMP::unpackRow32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Pixel{9, 10, 11, 12}},
+        {24, 3, &BMP::unpackRow24, {1, 2, 3, 4, 5, 6, 7, 8, 9}, Pixel{7, 8, 9, before.alpha}},  // alpha kept
+        // Indexed pixels take the whole table entry, alpha included.
+        {8, 5, &BMP::unpackRow8, {1, 2, 3, 4, 9}, rgb(166, 202, 240)},
+        {4, 3, &BMP::unpackRow4, {0x12, 0xC3}, rgb(0, 0, 255)},  // the high nibble of byte 1
+        {1, 33, &BMP::unpackRow1, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, black},  // bit 7 of byte 4
+    };
     for (const DecoderCase& decoder : cases) {
         SCOPED_TRACE("depth " + std::to_string(decoder.depth));
         BMP image;
         image.changeBitDepth(decoder.depth);
         image.resize(decoder.width, 1);
-        const Bytes zeros(static_cast<std::size_t>(decoder.neededLength), 0);
-        EXPECT_FALSE((image.*decoder.decode)(zeros.data(), decoder.neededLength - 1, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), white);
-        EXPECT_TRUE((image.*decoder.decode)(zeros.data(), decoder.neededLength, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), black);
+        image.pixelAt(decoder.width - 1, 0) = before;
+        const int length = static_cast<int>(decoder.row.size());
+        EXPECT_FALSE((image.*decoder.decode)(decoder.row.data(), length - 1, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), before);
+        EXPECT_TRUE((image.*decoder.decode)(decoder.row.data(), length, 0));
+        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), decoder.last);
     }
 }
 
@@ -733,15 +737,15 @@ TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
 
     bool decoded = false;
     EXPECT_EQ(captureStdout([&] { decoded = image.unpackRow8(bytes, 4, 0); }),
-              "Vellumar Warning: Requested color number 200 is outside the allowed\n"
-              "                 range [0,1]. Ignoring request to get this color.\n");
+              warningMessage({"Requested color number 200 is outside the allowed",
+                              "range [0,1]. Ignoring request to get this color."}));
     EXPECT_TRUE(decoded);
     EXPECT_EQ(image.pixelAt(0, 0), white);
 
     decoded = false;
     EXPECT_EQ(captureStdout([&] { decoded = image.unpackRow24(bytes + 1, 3, 5); }),
-              "Vellumar Warning: Attempted to access non-existent pixel;\n"
-              "                 Truncating request to fit in the range [0,0] x [0,0].\n");
+              warningMessage({"Attempted to access non-existent pixel;",
+                              "Truncating request to fit in the range [0,0] x [0,0]."}));
     EXPECT_TRUE(decoded);
     EXPECT_EQ(image.pixelAt(0, 0), (Pixel{7, 8, 9, 0}));
 }
@@ -758,14 +762,7 @@ TEST_P(RoundTrip, GivesBackTheSavedPicture) {
     BMP original;
     original.changeBitDepth(depth);
     original.resize(width, height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            original.pixelAt(x, y) =
-                depth <= 8 ? original.tableColor((3 * x + 5 * y) % original.colorCount())
-                           : Pixel{static_cast<std::uint8_t>(37 * x + y), static_cast<std::uint8_t>(51 * y + 3 * x),
-                                   static_cast<std::uint8_t>(200 - 11 * x), static_cast<std::uint8_t>(x * y + 1)};
-        }
-    }
+    paintNoise(original);  // at the indexed depths also colors between the table's entries
     const ScratchFile file("round_trip");
     const std::string path = file.name();
     ASSERT_TRUE(original.save(path.c_str()));
@@ -779,15 +776,8 @@ TEST_P(RoundTrip, GivesBackTheSavedPicture) {
     ASSERT_EQ(copy.getHeight(), height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            Pixel expected = original.pixelAt(x, y);
-            if (depth == 16) {  // five bits a channel; no alpha
-                expected = Pixel{static_cast<std::uint8_t>(expected.blue & 0xF8),
-                                 static_cast<std::uint8_t>(expected.green & 0xF8),
-                                 static_cast<std::uint8_t>(expected.red & 0xF8), 0};
-            } else if (depth == 24) {
-                expected.alpha = 0;
-            }
-            EXPECT_EQ(copy.pixelAt(x, y), expected) << "pixel " << x << ", " << y;
+            EXPECT_EQ(copy.pixelAt(x, y), afterRoundTrip(original, original.pixelAt(x, y)))
+                << "pixel " << x << ", " << y;
         }
     }
     if (depth <= 8) {

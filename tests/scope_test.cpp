@@ -20,6 +20,8 @@ using quorvel::scope::DwellMap;
 using quorvel::scope::dimmestLit;
 using quorvel::scope::screenSize;
 using quorvel::testing::black;
+using quorvel::testing::Bytes;
+using quorvel::testing::readFileBytes;
 using quorvel::testing::runTool;
 using quorvel::testing::ScratchDir;
 using vellumar::BMP;
@@ -112,10 +114,18 @@ class ScopeUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(ScopeUsage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
     ScratchDir dir;
+    // A raster the scope can read, so that a run that went ahead anyway would
+    // write b.bmp from it.
+    BMP raster;
+    ASSERT_TRUE(raster.resize(1024, 768));
+    ASSERT_TRUE(raster.save((dir / "a.bmp").c_str()));
+    const Bytes rasterBytes = readFileBytes(dir / "a.bmp");
+
     const auto run = runTool(QUORVEL_SCOPE_PATH, GetParam().arguments, dir.path());
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("Usage: quorvel-scope raster.bmp view.bmp"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readFileBytes(dir / "a.bmp"), rasterBytes);
     EXPECT_FALSE(std::filesystem::exists(dir / "b.bmp"));
     EXPECT_FALSE(std::filesystem::exists(dir / "c.bmp"));
 }

@@ -1,6 +1,6 @@
 // Helpers shared by the GoogleTest programs: scratch files and directories,
-// captured standard output, the warnings switch, colours and how a failing
-// check prints a Pixel.
+// captured standard output, the library's messages as printed, the warnings
+// switch, colours and how a failing check prints a Pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +13,7 @@
 #include <string>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include <vellumar/bmp.h>
 #include "bytes.h"
@@ -84,6 +85,25 @@ std::string captureStdout(Action&& action) {
     ::testing::internal::CaptureStdout();
     std::forward<Action>(action)();
     return ::testing::internal::GetCapturedStdout();
+}
+
+// A library message as printed: "<label> " before the first line, as many
+// spaces as the label has characters before each further line, a newline
+// after each.
+inline std::string libraryMessage(const std::string& label, const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += (text.empty() ? label + " " : std::string(label.size(), ' ')) + line + "\n";
+    }
+    return text;
+}
+
+inline std::string errorMessage(const std::vector<std::string>& lines) {
+    return libraryMessage("Vellumar Error:", lines);
+}
+
+inline std::string warningMessage(const std::vector<std::string>& lines) {
+    return libraryMessage("Vellumar Warning:", lines);
 }
 
 // Sets warningsEnabled for one scope and restores the old value after.

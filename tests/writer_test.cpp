@@ -19,7 +19,7 @@ using vellumar::BMP;
 using vellumar::Pixel;
 using namespace quorvel::testing;
 
-const std::string writeFailure = "Vellumar Error: Could not write proper amount of data.\n";
+const std::string writeFailure = errorMessage({"Could not write proper amount of data."});
 
 // The picture's rows, top first.
 using Picture = std::vector<std::vector<Pixel>>;
@@ -417,7 +417,7 @@ TEST(WriterFailure, UnopenableNameIsReportedAndFalse) {
     BMP image;
     bool saved = true;
     EXPECT_EQ(captureStdout([&] { saved = image.save(name.c_str()); }),
-              "Vellumar Error: Cannot open file " + name + " for output.\n");
+              errorMessage({"Cannot open file " + name + " for output."}));
     EXPECT_FALSE(saved);
 
     WarningsSetting quiet(false);
@@ -459,8 +459,8 @@ TEST(WriterFailure, PictureTooLargeForTheFormatIsRefusedBeforeOpening) {
     ScratchFile absent("absent");
     bool saved = true;
     EXPECT_EQ(captureStdout([&] { saved = image.save(absent.name()); }),
-              std::string("Vellumar Error: Cannot save ") + absent.name() +
-                  ": the picture is too large for a BMP file.\n");
+              errorMessage({"Cannot save " + std::string(absent.name()) +
+                            ": the picture is too large for a BMP file."}));
     EXPECT_FALSE(saved);
     EXPECT_FALSE(absent.exists());
 

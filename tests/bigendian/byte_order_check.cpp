@@ -19,12 +19,15 @@
 #include "bmp_builder.h"
 #include "byte_order.h"
 #include "bytes.h"
+#include "pictures.h"
 
 namespace {
 
+using quorvel::testing::afterRoundTrip;
 using quorvel::testing::ByteWriter;
 using quorvel::testing::Bytes;
 using quorvel::testing::Headers;
+using quorvel::testing::paintNoise;
 using quorvel::testing::readFileBytes;
 using quorvel::testing::writeFileBytes;
 using vellumar::BITMAPFILEHEADER;
@@ -84,21 +87,6 @@ Bytes resolutionCarrier() {
 // The words the 16-bit reads are checked with, top row first.
 constexpr std::uint16_t sixteenBitWords[6] = {0x1234, 0xF800, 0x07E0, 0x001F, 0xABCD, 0x8001};
 
-// Deterministic on every host: the same sequence from the same seed.
-class Xorshift {
-public:
-    explicit Xorshift(std::uint32_t seed) : state(seed) {}
-    std::uint8_t byte() {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<std::uint8_t>(state >> 24);
-    }
-
-private:
-    std::uint32_t state;
-};
-
 struct Picture {
     int depth;
     int width;
@@ -109,7 +97,8 @@ struct Picture {
 constexpr Picture pictures[] = {{1, 37, 5}, {4, 29, 7}, {8, 31, 9}, {16, 19, 11}, {24, 23, 13}, {32, 17, 3}};
 
 // One picture: the crafted resolution, custom table entries at the indexed
-// depths (alpha included, which the table keeps) and pseudo-random pixels.
+// depths (alpha included, which the table keeps) and noise pixels, the same
+// on every host.
 void makePicture(BMP& image, const Picture& picture, const std::filesystem::path& carrier) {
     image.load(carrier.string().c_str());
     image.changeBitDepth(picture.depth);
@@ -120,16 +109,7 @@ void makePicture(BMP& image, const Picture& picture, const std::filesystem::path
         image.setTableColor(last, Pixel{0xEE, 0xDD, 0xCC, 0xBB});
         if (last > 2) image.setTableColor(last / 2, Pixel{0x01, 0x80, 0xFE, 0x7F});
     }
-    Xorshift random(0x9E3779B9u + static_cast<std::uint32_t>(picture.depth));
-    for (int y = 0; y < picture.height; ++y) {
-        for (int x = 0; x < picture.width; ++x) {
-            Pixel& pixel = image.pixelAt(x, y);
-            pixel.blue = random.byte();
-            pixel.green = random.byte();
-            pixel.red = random.byte();
-            pixel.alpha = random.byte();
-        }
-    }
+    paintNoise(image, static_cast<std::uint32_t>(picture.depth));
 }
 
 std::string pictureName(int depth) { return "depth" + std::to_string(depth) + ".bmp"; }
@@ -281,17 +261,7 @@ void checkRoundTrips(const std::filesystem::path& directory) {
         int wrongPixels = 0;
         for (int y = 0; y < picture.height; ++y) {
             for (int x = 0; x < picture.width; ++x) {
-                const Pixel in = original.pixelAt(x, y);
-                Pixel expected = in;
-                switch (picture.depth) {
-                    case 16: expected = Pixel{std::uint8_t(in.blue & 0xF8), std::uint8_t(in.green & 0xF8),
-                                              std::uint8_t(in.red & 0xF8), 0};
-                        break;
-                    case 24: expected.alpha = 0; break;
-                    case 32: break;
-                    default: expected = original.tableColor(original.nearestTableIndex(in)); break;
-                }
-                if (!(loaded.pixelAt(x, y) == expected)) ++wrongPixels;
+                if (!(loaded.pixelAt(x, y) == afterRoundTrip(original, original.pixelAt(x, y)))) ++wrongPixels;
             }
         }
         if (wrongPixels != 0) std::cerr << "depth " << picture.depth << ": " << wrongPixels << " pixels differ\n";
