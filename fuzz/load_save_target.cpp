@@ -11,7 +11,7 @@
 
 #include <vellumar/bmp.h>
 
-#include "../tests/pictures.h"
+#include "pictures.h"
 
 namespace {
 
