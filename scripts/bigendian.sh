@@ -5,20 +5,22 @@
 #   - has both hosts write the same pictures and compares the files byte for byte;
 #   - has both hosts load the files written on this host, crafted 16-bit files
 #     and sample files of the public corpus, and compares what they read.
-# The corpus is looked for in ../shared/bmpsuite, or in $QUORVEL_BMPSUITE.
-# Installs nothing: needs g++-s390x-linux-gnu and qemu-user (see .ci/run).
-# Exits non-zero on any difference.
+# The corpus is read from $QUORVEL_BMPSUITE_DIR (default ../shared/bmpsuite
+# beside the checkout) when it is there.
+# Installs nothing: needs g++-s390x-linux-gnu and qemu-user (scripts/test.sh
+# installs them). Exits non-zero on any difference.
 set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 sysroot=/usr/s390x-linux-gnu
 
-for program in s390x-linux-gnu-g++ qemu-s390x; do
-  if ! command -v "$program" >/dev/null; then
-    echo "bigendian.sh: $program not found (Debian packages g++-s390x-linux-gnu, qemu-user)" >&2
-    exit 1
-  fi
-done
+lacking=$(needs bigendian)
+if [ -n "$lacking" ]; then
+  echo "bigendian.sh: $lacking" >&2
+  exit 1
+fi
 
 cmake -S . -B build-s390x/native -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_TOOLS=OFF >/dev/null
@@ -49,7 +51,7 @@ echo "identical: $(cd "$out/written-native" && echo *.bmp)"
 
 echo "== files read on each host"
 inputs=("$out"/written-native/*.bmp)
-corpus=${QUORVEL_BMPSUITE:-../shared/bmpsuite}/g
+corpus=$QUORVEL_BMPSUITE_DIR/g
 if [ -d "$corpus" ]; then
   for name in pal1 pal4 pal8 pal8v5 pal8w125 rgb16 rgb16-565 rgb16bfdef rgb24 rgb32 pal4rle pal8os2 rgb32bf; do
     inputs+=("$corpus/$name.bmp")

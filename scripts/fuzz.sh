@@ -2,12 +2,22 @@
 # Builds the libFuzzer target with clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer, then fuzzes `load` and `save` for a bounded time
 # (QUORVEL_FUZZ_SECONDS, default 60) from the seed corpus. Fails on any
-# finding; its input is kept in build-fuzz/findings/.
+# finding; its input is kept in build-fuzz/findings/. The BMP corpus in
+# $QUORVEL_BMPSUITE_DIR (default ../shared/bmpsuite beside the checkout) seeds
+# it too when it is there.
 set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 seconds=${QUORVEL_FUZZ_SECONDS:-60}
-suite=${QUORVEL_BMPSUITE_DIR:-../shared/bmpsuite}
+suite=$QUORVEL_BMPSUITE_DIR
+
+lacking=$(needs fuzzing)
+if [ -n "$lacking" ]; then
+  echo "fuzz.sh: $lacking" >&2
+  exit 1
+fi
 
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DQUORVEL_BUILD_FUZZERS=ON -DQUORVEL_BUILD_TESTS=OFF -DQUORVEL_BUILD_TOOLS=OFF

@@ -3,9 +3,17 @@
 # memcheck: any invalid access, use of uninitialised memory or definite or
 # indirect leak fails the run. Usage: scripts/memcheck.sh [build-dir]
 set -euo pipefail
+# shellcheck source=scripts/common.sh
+source "$(dirname "$0")/common.sh"
 cd "$(dirname "$0")/.."
 build=${1:-build}
 suppressions=$PWD/scripts/memcheck.supp
+
+lacking=$(needs memcheck)
+if [ -n "$lacking" ]; then
+  echo "memcheck.sh: $lacking" >&2
+  exit 1
+fi
 
 # A program's own operator new (the reader tests limit allocations with one)
 # stays in place: memcheck still sees the malloc and free beneath it.
@@ -28,14 +36,16 @@ done
 echo "memcheck: fuzz target over the seeds and the fuzzing corpus"
 inputs=("$build/memcheck-seeds")
 "$build"/fuzz/vellumar_fuzz_seeds "${inputs[0]}"
-suite=${QUORVEL_BMPSUITE_DIR:-../shared/bmpsuite}
+suite=$QUORVEL_BMPSUITE_DIR
 for folder in "$suite"/g "$suite"/q "$suite"/b fuzz/regressions build-fuzz/corpus; do
   if [ -d "$folder" ]; then inputs+=("$folder"); fi
 done
 memcheck "$build"/fuzz/vellumar_fuzz_replay "${inputs[@]}" >/dev/null
 
+# The converter's own lines (the height, the rows, the dots) are of no use
+# here; memcheck's report goes to the script's standard error through fd 3.
 echo "memcheck: the converter"
 for input in examples/*.bmp "${inputs[0]}"/own-1bit.bmp; do
   [ -f "$input" ] || continue
-  memcheck "$build"/tool/quorvel "$input" "$build/memcheck-out.bmp" >/dev/null
+  memcheck --log-fd=3 "$build"/tool/quorvel "$input" "$build/memcheck-out.bmp" 3>&2 >/dev/null 2>&1
 done

@@ -11,8 +11,8 @@
 #include <vellumar/bmp.h>
 #include "reader_support.h"
 
-#ifndef VELLUMAR_CORPUS_DIR
-#error "VELLUMAR_CORPUS_DIR names the corpus folder"
+#ifndef QUORVEL_BMPSUITE_DIR
+#error "QUORVEL_BMPSUITE_DIR names the corpus folder"
 #endif
 
 namespace {
@@ -22,7 +22,7 @@ using vellumar::BMP;
 using vellumar::Pixel;
 using namespace quorvel::testing;
 
-const fs::path corpus{VELLUMAR_CORPUS_DIR};
+const fs::path corpus{QUORVEL_BMPSUITE_DIR};
 
 std::vector<fs::path> corpusFiles() {
     std::vector<fs::path> files;
