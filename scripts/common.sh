@@ -69,6 +69,9 @@ missing_tools() {
     memcheck)
       command -v valgrind >/dev/null || missing+=("valgrind")
       ;;
+    display)
+      for program in Xvfb feh xwd xrandr; do command -v "$program" >/dev/null || missing+=("$program"); done
+      ;;
   esac
   local joined
   joined=$(IFS=,; echo "${missing[*]}")

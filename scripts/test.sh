@@ -69,10 +69,11 @@ fi
 
 # Each part's reason to be skipped, said once now and again in the summary.
 declare -A skip=()
-for key in peers bigendian fuzzing memcheck; do
+for key in peers display bigendian fuzzing memcheck; do
   skip[$key]=$(needs "$key")
 done
 [ -z "${skip[peers]}" ] || echo "Skipping the peer tests: it ${skip[peers]}."
+[ -z "${skip[display]}" ] || echo "The display test will skip itself: it ${skip[display]}."
 [ -z "${skip[bigendian]}" ] || echo "Skipping the big-endian check: it ${skip[bigendian]}."
 [ -z "${skip[fuzzing]}" ] || echo "Skipping the fuzzing run: it ${skip[fuzzing]}."
 [ -z "${skip[memcheck]}" ] || echo "Skipping memcheck: it ${skip[memcheck]}."
@@ -146,6 +147,8 @@ if [ "$status" -ne 0 ]; then
   for key in tests peers memcheck; do skip[$key]=${skip[$key]:-the build failed}; done
 fi
 part tests tests tests
+# The display test runs inside the tests part and skips itself without its programs.
+[ -z "${skip[display]}" ] || skipped "display test" "${skip[display]}"
 part peers "peer tests" peer_tests
 part sanitizers sanitizers sanitizers
 part bigendian big-endian bash scripts/bigendian.sh
