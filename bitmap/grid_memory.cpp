@@ -1,12 +1,34 @@
 #include "grid_memory.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <new>
 
 #ifdef __linux__
 #include <sys/mman.h>
 #endif
 
-namespace vellumar::detail {
+namespace vellumar {
+
+void detail::FreeGrid::operator()(Pixel* grid) const noexcept { ::operator delete(grid); }
+
+namespace detail {
+
+GridStorage allocateUnpaintedGrid(std::size_t count) {
+    // Pixel is an aggregate of four bytes, so the pixels begin to exist with
+    // the storage (C++20 [intro.object]); their values are whatever it held.
+    if (count > SIZE_MAX / sizeof(Pixel)) throw std::bad_alloc();
+    const std::size_t bytes = count * sizeof(Pixel);
+    void* storage = ::operator new(bytes);
+    adviseHugePages(storage, bytes);
+    return GridStorage(static_cast<Pixel*>(storage));
+}
+
+GridStorage allocateGrid(std::size_t count, Pixel fill) {
+    GridStorage grid = allocateUnpaintedGrid(count);
+    std::fill_n(grid.get(), count, fill);
+    return grid;
+}
 
 void adviseHugePages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t bytes) {
 #ifdef __linux__
@@ -22,4 +44,5 @@ void adviseHugePages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t 
 #endif
 }
 
-}  // namespace vellumar::detail
+}  // namespace detail
+}  // namespace vellumar

@@ -38,7 +38,7 @@ struct DotCount {
 // Lists the pixels whose red byte is 0, in scan order (rows from the top,
 // columns from the left), keeping the first dotListCapacity of them. After each
 // row its number goes to rowNumbers as one line.
-DotCount collectDots(vellumar::BMP& input, DotList& dots, std::ostream& rowNumbers);
+DotCount collectDots(const vellumar::BMP& input, DotList& dots, std::ostream& rowNumbers);
 
 // Writes every pixel of output, in scan order: pixel n shows dot
 // (n / dotHold) mod count, and the walk through the list carries on across rows.
