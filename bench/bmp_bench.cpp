@@ -174,13 +174,13 @@ void loadStb(benchmark::State& state, int depth) {
     });
 }
 
-// The read floor: the file in one fread, and a fresh grid touched once, made
-// as load makes its grid (operator new, huge pages offered on the untouched
-// block) and then painted with memset.
+// The read floor: the file in one fread, and a fresh grid touched once: made
+// by the library's own allocation for load (huge pages offered before the
+// first touch) and then painted with memset.
 void readFloor(benchmark::State& state, int depth) {
     const Picture& p = picture(depth);
     std::vector<unsigned char> buffer(p.fileBytes.size());
-    const std::size_t gridBytes = std::size_t{side} * side * sizeof(Pixel);
+    const std::size_t pixelCount = std::size_t{side} * side;
     for (auto _ : state) {
         std::FILE* file = std::fopen(p.file.c_str(), "rb");
         if (file == nullptr || std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
@@ -189,12 +189,10 @@ void readFloor(benchmark::State& state, int depth) {
         if (file != nullptr) std::fclose(file);
         benchmark::DoNotOptimize(buffer.data());
 
-        void* grid = ::operator new(gridBytes);
-        vellumar::detail::adviseHugePages(grid, gridBytes);
-        std::memset(grid, 0xFF, gridBytes);
-        benchmark::DoNotOptimize(grid);
+        const vellumar::detail::GridStorage grid = vellumar::detail::allocateUnpaintedGrid(pixelCount);
+        std::memset(static_cast<void*>(grid.get()), 0xFF, pixelCount * sizeof(Pixel));
+        benchmark::DoNotOptimize(grid.get());
         benchmark::ClobberMemory();
-        ::operator delete(grid);
     }
 }
 

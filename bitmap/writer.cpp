@@ -154,9 +154,18 @@ private:
     std::uint8_t lastIndex = 0;
 };
 
-// What save gathers for one write: the kernel takes a few large writes more
-// cheaply than many small ones.
-constexpr std::size_t writeBufferBytes = std::size_t{256} << 10;
+// The rows save gathers for one write: up to writeBufferBytes of them, since
+// the kernel takes a few large writes more cheaply than many small ones and
+// the grid is then read in long ascending runs; but no more than a sixteenth
+// of the picture's rows, as the buffer's pages are fresh memory that a small
+// picture would pay for without the gain. Always at least one row.
+constexpr std::size_t writeBufferBytes = std::size_t{1} << 20;
+
+int rowsPerWrite(std::size_t paddedLength, int height) {
+    const auto byBytes = writeBufferBytes / paddedLength;
+    const auto byHeight = static_cast<std::size_t>(height) / 16;
+    return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
+}
 
 }  // namespace
 
@@ -169,12 +178,15 @@ bool BMP::save(const char* fileName) const {
 
     // The memory first, so that a failed allocation leaves no file behind.
     // All sizes are below 2^31 (checked above), so the narrowing casts are
-    // exact. The buffer holds whole rows, at least one; padding bytes are
-    // never written to, so they stay 0.
+    // exact. The buffer holds whole rows, at least one. The encoders fill
+    // each row's pixel bytes, so only the padding after them is cleared, once.
     const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, bitDepth));
-    const int bufferRows =
-        static_cast<int>(std::clamp<std::size_t>(writeBufferBytes / paddedLength, 1, static_cast<std::size_t>(height)));
-    const auto buffer = std::make_unique<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength);
+    const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(width, bitDepth));
+    const int bufferRows = rowsPerWrite(paddedLength, height);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength);
+    for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
+        std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
+    }
     std::optional<NearestIndexCache> nearest;
     if (!colorTable.empty()) nearest.emplace(*this);
 
@@ -218,14 +230,14 @@ bool BMP::save(const char* fileName) const {
     // encoded top to bottom, so that the grid is read in ascending addresses,
     // which the memory prefetcher follows; read bottom-up, each row would
     // start a new stream.
-    const auto encode = [&](const Pixel* row, std::uint8_t* bytes) {
+    const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
         switch (bitDepth) {
-            case 1: detail::encodeIndexedRow<1>(row, width, *nearest, bytes); break;
-            case 4: detail::encodeIndexedRow<4>(row, width, *nearest, bytes); break;
-            case 8: detail::encodeIndexedRow<8>(row, width, *nearest, bytes); break;
-            case 16: detail::encodeRow16(row, width, bytes); break;
-            case 24: detail::encodeRow24(row, width, bytes); break;
-            case 32: detail::encodeRow32(row, width, bytes); break;
+            case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
+            case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
+            case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
+            case 16: detail::encodeRow16(pixelRow, width, bytes); break;
+            case 24: detail::encodeRow24(pixelRow, width, bytes); break;
+            case 32: detail::encodeRow32(pixelRow, width, bytes); break;
         }
     };
     for (int done = 0; done < height && !out.hasFailed();) {

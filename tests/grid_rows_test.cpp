@@ -1,9 +1,11 @@
 // The grid in scan order: row(y) reaches the very pixels pixelAt gives, on a
-// grid made by resize and on one made by load; and load holds no pixel
-// memory beside its grid.
+// grid made by resize and on one made by load; load holds no pixel memory
+// beside its grid; and where memory runs out, resize and save throw before
+// they change anything.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "allocation_probe.h"
@@ -85,6 +87,29 @@ TEST(LoadMemory, TheGridIsTheLargestAllocationOfALoad) {
             EXPECT_EQ(largestAllocation(), gridBytes);
         }
     }
+}
+
+TEST(OutOfMemory, ResizeAndSaveThrowBadAllocAndChangeNothing) {
+    BMP image;
+    ASSERT_TRUE(image.resize(3, 2));
+    image.pixelAt(2, 1) = tagOf(2, 1);
+    {
+        const AllocationLimit limit(64 * 1024);
+        EXPECT_THROW(image.resize(200, 100), std::bad_alloc);  // 80,000 bytes of grid
+    }
+    EXPECT_EQ(image.getWidth(), 3);
+    EXPECT_EQ(image.getHeight(), 2);
+    EXPECT_EQ(image.pixelAt(2, 1), tagOf(2, 1));
+
+    // One row of 30,000 pixels takes a 90,000-byte write buffer.
+    BMP wide;
+    ASSERT_TRUE(wide.resize(30000, 1));
+    ScratchFile file;
+    {
+        const AllocationLimit limit(64 * 1024);
+        EXPECT_THROW(wide.save(file.name()), std::bad_alloc);
+    }
+    EXPECT_FALSE(file.exists()) << "no file is begun before the memory is had";
 }
 
 }  // namespace

@@ -69,10 +69,11 @@ struct BITMAPINFOHEADER {
 };
 
 namespace detail {
-// Frees a pixel grid. The library makes its grids itself, unpainted where a
-// load is about to overwrite them (bitmap/grid_memory.cpp); nothing outside
-// it needs this.
+// Frees a pixel grid. The library makes its grids itself (bitmap/grid_memory.cpp):
+// unpainted where a load is about to overwrite them, and big ones on huge-page
+// boundaries. Nothing outside the library needs this.
 struct FreeGrid {
+    bool onHugePages = false;
     void operator()(Pixel* grid) const noexcept;
 };
 }  // namespace detail
