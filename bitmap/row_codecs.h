@@ -1,9 +1,10 @@
 // One codec per depth: a decoder turns the bytes of one file row into a row of
 // pixels, an encoder turns a row of pixels into the bytes of one file row.
 // They know rows only: no file, no checks, no messages. The caller makes sure
-// that the bytes hold the row (holdsRow in format.h) and that the pixel row
-// has width pixels. An encoder writes exactly rowLength(width, depth) bytes,
-// so padding after them keeps what the caller put there.
+// that width is at least 1, that the bytes hold the row (holdsRow in
+// format.h) and that the pixel row has width pixels. An encoder writes
+// exactly rowLength(width, depth) bytes, so padding after them keeps what the
+// caller put there.
 //
 // load and save call them on the grid's rows; the public packRowN and
 // unpackRowN of BMP are thin wrappers over the same functions.
