@@ -1,8 +1,15 @@
 // Vellumar's load and save of a 4096 x 4096 picture at 1, 8, 24 and 32 bits,
-// beside the stb codecs and a plain read and write of the same bytes (the I/O
-// floor), all on the same files; and the whole conversion of a 256 x 256
-// picture by the quorvel executable beside cp of its output. After the usual
-// report a table of ratios (medians over the repetitions) follows.
+// beside the stb codecs and two floors, all on the same files:
+//   read floor:  one fread of the whole file into a buffer that already
+//                exists, plus the first touch of a fresh grid of 4 bytes a
+//                pixel (allocated, offered huge pages as load does, memset):
+//                the least any loader that hands back 4-byte pixels pays;
+//   write floor: one fwrite of the same bytes to a new file.
+// Then the whole conversion of a 256 x 256 picture by the quorvel executable
+// beside cp of its output, and what load holds beyond its grid for a tiny file
+// that declares 268,435,455 x 1 pixels at 8 bits. After the usual report come
+// a table of times and ratios (medians over the repetitions) and the targets,
+// each met or missed.
 //
 // Files go to $QUORVEL_BENCH_DIR, or a fresh folder under the system's
 // temporary directory that is removed at the end.
@@ -15,10 +22,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -29,6 +38,7 @@
 #include <stb_image_write.h>
 
 #include <vellumar/bmp.h>
+#include "grid_memory.h"
 
 namespace {
 
@@ -164,9 +174,13 @@ void loadStb(benchmark::State& state, int depth) {
     });
 }
 
-void readPlain(benchmark::State& state, int depth) {
+// The read floor: the file in one fread, and a fresh grid touched once: made
+// by the library's own allocation for load (huge pages offered before the
+// first touch) and then painted with memset.
+void readFloor(benchmark::State& state, int depth) {
     const Picture& p = picture(depth);
     std::vector<unsigned char> buffer(p.fileBytes.size());
+    const std::size_t pixelCount = std::size_t{side} * side;
     for (auto _ : state) {
         std::FILE* file = std::fopen(p.file.c_str(), "rb");
         if (file == nullptr || std::fread(buffer.data(), 1, buffer.size(), file) != buffer.size()) {
@@ -174,6 +188,11 @@ void readPlain(benchmark::State& state, int depth) {
         }
         if (file != nullptr) std::fclose(file);
         benchmark::DoNotOptimize(buffer.data());
+
+        const vellumar::detail::GridStorage grid = vellumar::detail::allocateUnpaintedGrid(pixelCount);
+        std::memset(static_cast<void*>(grid.get()), 0xFF, pixelCount * sizeof(Pixel));
+        benchmark::DoNotOptimize(grid.get());
+        benchmark::ClobberMemory();
     }
 }
 
@@ -198,7 +217,8 @@ void saveStb(benchmark::State& state, int depth) {
     }
 }
 
-void writePlain(benchmark::State& state, int depth) {
+// The write floor: one fwrite of the bytes of Vellumar's file to a new file.
+void writeFloor(benchmark::State& state, int depth) {
     const Picture& p = picture(depth);
     const std::string out = pathFor("plain-out.bmp");
     for (auto _ : state) {
@@ -209,6 +229,59 @@ void writePlain(benchmark::State& state, int depth) {
         }
         if (file != nullptr) std::fclose(file);
     }
+}
+
+// A 1,078-byte file whose headers declare 268,435,455 x 1 pixels at 8 bits,
+// just under load's cap of 2^28, with its colour table and not one row byte.
+// load accepts it, takes a 1 GiB grid and paints it white, as the row is
+// missing; what it holds beyond that grid is what this measures.
+constexpr std::int64_t hugeRowWidth = 268'435'455;
+
+std::string hugeRowFile() {
+    std::vector<unsigned char> bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    const std::uint32_t rowsOffset = 14 + 40 + 4 * 256;
+    const std::uint32_t paddedRow = static_cast<std::uint32_t>((hugeRowWidth + 3) / 4 * 4);
+    put('B' | 'M' << 8, 2);
+    put(rowsOffset + paddedRow, 4);  // bfSize
+    put(0, 4);                       // both reserved fields
+    put(rowsOffset, 4);              // bfOffBits
+    put(40, 4);                      // biSize
+    put(static_cast<std::uint32_t>(hugeRowWidth), 4);
+    put(1, 4);   // biHeight
+    put(1, 2);   // biPlanes
+    put(8, 2);   // biBitCount
+    put(0, 4);   // biCompression
+    put(paddedRow, 4);
+    put(3780, 4);
+    put(3780, 4);
+    put(0, 4);  // biClrUsed
+    put(0, 4);  // biClrImportant
+    for (std::uint32_t i = 0; i < 256; ++i) put(i * 0x010101u, 4);
+    const std::string name = pathFor("huge-row.bmp");
+    std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return name;
+}
+
+void loadHugeRow(benchmark::State& state) {
+    const std::string file = hugeRowFile();
+    const double gridMiB = static_cast<double>(hugeRowWidth) * sizeof(Pixel) / (1 << 20);
+    double peak = 0;
+    vellumar::warningsEnabled = false;  // the missing row is reported; not wanted here
+    for (auto _ : state) {
+        peak = peakGrowthMiB([&] {
+            BMP image;
+            image.load(file.c_str());
+            if (image.getWidth() != hugeRowWidth) state.SkipWithError("the file was refused");
+        });
+    }
+    vellumar::warningsEnabled = true;
+    state.counters["peak_MiB"] = peak;
+    state.counters["beyond_grid_MiB"] = peak - gridMiB;
+    state.counters["padded_row_MiB"] = static_cast<double>((hugeRowWidth + 3) / 4 * 4) / (1 << 20);
 }
 
 #ifdef QUORVEL_EXECUTABLE
@@ -293,7 +366,8 @@ double median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// The console report, then the ratio table in Markdown.
+// The console report, then the table of times and ratios and the table of
+// targets, both in Markdown.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -309,21 +383,38 @@ public:
     void Finalize() override {
         ConsoleReporter::Finalize();
         std::ostream& out = GetOutputStream();
-        out << "\n| measure | Vellumar ms | peer ms | ratio to peer | floor ms | ratio to floor | peak MiB |\n"
+        out << "\n| measure | Vellumar ms | floor ms | ratio to floor | stb ms | ratio to stb | peak MiB |\n"
             << "|---|---:|---:|---:|---:|---:|---:|\n";
         for (const char* operation : {"load", "save"}) {
             for (int depth : depths) {
                 const std::string stem = std::string(operation) + "/" + std::to_string(depth) + "/";
-                const std::string floorName = stem + (operation == std::string("load") ? "read" : "write");
-                row(out, std::string(operation) + " " + std::to_string(depth) + " bits", stem + "vellumar", stem + "stb",
-                    floorName);
+                timeRow(out, std::string(operation) + " " + std::to_string(depth) + " bits", stem + "vellumar",
+                        stem + "floor", stem + "stb");
             }
         }
-        row(out, "conversion 256 x 256 (floor: cp of its output)", "convert/quorvel", "", "convert/cp");
-        if (has("save/8/vellumar") && has("save/24/vellumar")) {
-            out << "\nsave 8 bits / save 24 bits: " << format(time("save/8/vellumar") / time("save/24/vellumar"))
-                << "\n";
+        timeRow(out, "conversion 256 x 256 (floor: cp of its output)", "convert/quorvel", "convert/cp", "");
+
+        out << "\n| target | measured | limit | |\n|---|---:|---:|---|\n";
+        for (int depth : {24, 32}) {
+            target(out, "load " + std::to_string(depth) + " / read floor", ratio("load", depth, "floor"), 2.0);
         }
+        for (int depth : {24, 32}) {
+            target(out, "save " + std::to_string(depth) + " / write floor", ratio("save", depth, "floor"), 2.5);
+        }
+        for (int depth : {1, 8}) {
+            target(out, "load " + std::to_string(depth) + " / stb_image", ratio("load", depth, "stb"), 0.4);
+        }
+        for (int depth : {24, 32}) {
+            target(out, "load " + std::to_string(depth) + " / stb_image", ratio("load", depth, "stb"), 0.5);
+        }
+        for (int depth : {24, 32}) {
+            target(out, "save " + std::to_string(depth) + " / stb_image_write", ratio("save", depth, "stb"), 1.0);
+        }
+        target(out, "conversion / cp of its output", ratio("convert/quorvel", "convert/cp"), 2.0);
+        target(out, "converter peak MiB", counter("convert/quorvel", "peak_MiB"), 8.0);
+        target(out, "load 268,435,455 x 1 at 8 bits: MiB beyond the grid",
+               counter("load/huge-row/vellumar", "beyond_grid_MiB"),
+               counter("load/huge-row/vellumar", "padded_row_MiB") + 1.0);
         out.flush();
     }
 
@@ -331,7 +422,21 @@ private:
     bool has(const std::string& name) const { return milliseconds.count(name) != 0; }
     double time(const std::string& name) const { return median(milliseconds.at(name)); }
 
+    double ratio(const std::string& own, const std::string& other) const {
+        return has(own) && has(other) ? time(own) / time(other) : std::nan("");
+    }
+    double ratio(const std::string& operation, int depth, const std::string& other) const {
+        const std::string stem = operation + "/" + std::to_string(depth) + "/";
+        return ratio(stem + "vellumar", stem + other);
+    }
+    double counter(const std::string& name, const std::string& key) const {
+        const auto found = counters.find(name);
+        if (found == counters.end() || found->second.count(key) == 0) return std::nan("");
+        return found->second.at(key);
+    }
+
     static std::string format(double value) {
+        if (std::isnan(value)) return "-";
         std::ostringstream text;
         text.setf(std::ios::fixed);
         text.precision(value < 10 ? 2 : 1);
@@ -339,28 +444,20 @@ private:
         return text.str();
     }
 
-    void row(std::ostream& out, const std::string& label, const std::string& own, const std::string& peer,
-             const std::string& floorName) const {
+    void timeRow(std::ostream& out, const std::string& label, const std::string& own, const std::string& floorName,
+                 const std::string& peer) const {
         if (!has(own)) return;
         const double ownTime = time(own);
         out << "| " << label << " | " << format(ownTime) << " | ";
-        if (has(peer)) {
-            out << format(time(peer)) << " | " << format(ownTime / time(peer)) << " | ";
-        } else {
-            out << "- | - | ";
-        }
-        if (has(floorName)) {
-            out << format(time(floorName)) << " | " << format(ownTime / time(floorName)) << " | ";
-        } else {
-            out << "- | - | ";
-        }
-        const auto found = counters.find(own);
-        if (found != counters.end() && found->second.count("peak_MiB") != 0) {
-            out << format(found->second.at("peak_MiB"));
-        } else {
-            out << "-";
-        }
-        out << " |\n";
+        out << (has(floorName) ? format(time(floorName)) : "-") << " | " << format(ratio(own, floorName)) << " | ";
+        out << (has(peer) ? format(time(peer)) : "-") << " | " << format(ratio(own, peer)) << " | ";
+        out << format(counter(own, "peak_MiB")) << " |\n";
+    }
+
+    static void target(std::ostream& out, const std::string& label, double measured, double limit) {
+        if (std::isnan(measured)) return;
+        out << "| " << label << " | " << format(measured) << " | " << format(limit) << " | "
+            << (measured <= limit ? "met" : "MISSED") << " |\n";
     }
 
     std::map<std::string, std::vector<double>> milliseconds;
@@ -391,14 +488,20 @@ int main(int argc, char** argv) {
         const std::string d = std::to_string(depth);
         add("load/" + d + "/vellumar", loadVellumar, depth);
         add("load/" + d + "/stb", loadStb, depth);
-        add("load/" + d + "/read", readPlain, depth);
+        add("load/" + d + "/floor", readFloor, depth);
     }
     for (int depth : depths) {
         const std::string d = std::to_string(depth);
         add("save/" + d + "/vellumar", saveVellumar, depth);
         if (depth >= 24) add("save/" + d + "/stb", saveStb, depth);
-        add("save/" + d + "/write", writePlain, depth);
+        add("save/" + d + "/floor", writeFloor, depth);
     }
+    // One load is enough for a memory figure, and it paints a whole GiB.
+    benchmark::RegisterBenchmark("load/huge-row/vellumar", loadHugeRow)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->Repetitions(1);
 #ifdef QUORVEL_EXECUTABLE
     benchmark::RegisterBenchmark("convert/quorvel", convertQuorvel)->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("convert/cp", copyOutput)->Unit(benchmark::kMillisecond)->UseRealTime();

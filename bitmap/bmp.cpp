@@ -3,26 +3,22 @@
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
+#include "format.h"
 #include "grid_memory.h"
 #include "messages.h"
 
 namespace vellumar {
 
+using detail::hasColorTable;
+using detail::isSupportedDepth;
 using detail::report;
 using detail::Severity;
+using detail::white;
 
 namespace {
 
-constexpr Pixel white{255, 255, 255, 0};
-
 constexpr Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue) {
     return Pixel{blue, green, red, 0};
-}
-
-bool hasColorTable(int depth) { return depth == 1 || depth == 4 || depth == 8; }
-
-bool isSupportedDepth(int depth) {
-    return hasColorTable(depth) || depth == 16 || depth == 24 || depth == 32;
 }
 
 void fillStandardTable4(std::vector<Pixel>& table) {
@@ -90,23 +86,7 @@ void BITMAPINFOHEADER::swapByteOrder() {
     biClrImportant = swapBytes(biClrImportant);
 }
 
-PixelGrid::PixelGrid(int width, int height, Pixel fill) : columnLength(static_cast<std::size_t>(height)) {
-    // Allocated, offered huge pages, and only then painted: the first touch
-    // decides the page size.
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    storage.reserve(count);
-    detail::adviseHugePages(storage.data(), count * sizeof(Pixel));
-    storage.assign(count, fill);
-}
-
-PixelGrid::PixelGrid(int width, int height, Unpainted) : columnLength(static_cast<std::size_t>(height)) {
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    storage.reserve(count);
-    detail::adviseHugePages(storage.data(), count * sizeof(Pixel));
-    storage.resize(count);
-}
-
-BMP::BMP() : pixels(1, 1, white) {}
+BMP::BMP() : pixels(detail::allocateGrid(1, white)) {}
 
 // The edge pixel nearest to an outside (x, y), with the warning.
 Pixel& BMP::clampedPixelAt(int x, int y) {
@@ -117,7 +97,14 @@ Pixel& BMP::clampedPixelAt(int x, int y) {
     report(Severity::Warning, {"Attempted to access non-existent pixel;",
                                "Truncating request to fit in the range [0," + std::to_string(width - 1) + "] x [0," +
                                    std::to_string(height - 1) + "]."});
-    return pixels[x][y];
+    return row(y)[x];
+}
+
+// Row y, or for a y outside the picture the nearest edge row, with the
+// warning pixelAt gives.
+Pixel* BMP::clampedRow(int y) {
+    if (y >= 0 && y < height) return row(y);
+    return &clampedPixelAt(0, y);
 }
 
 bool BMP::resize(int newWidth, int newHeight) {
@@ -129,8 +116,7 @@ bool BMP::resize(int newWidth, int newHeight) {
     }
     // Built in full before it replaces the old grid, so a failed allocation
     // leaves the object as it was.
-    PixelGrid grid(newWidth, newHeight, white);
-    pixels = std::move(grid);
+    pixels = detail::allocateGrid(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), white);
     width = newWidth;
     height = newHeight;
     return true;

@@ -1,9 +1,22 @@
-// Storage for pixel grids.
+// Storage for pixel grids: one allocation, row after row.
 #pragma once
 
 #include <cstddef>
+#include <memory>
+
+#include <vellumar/bmp.h>
 
 namespace vellumar::detail {
+
+using GridStorage = std::unique_ptr<Pixel[], FreeGrid>;
+
+// Storage for count pixels, left as the memory holds it: for a grid about to
+// be overwritten in full. Big grids are offered huge pages first, as the
+// first touch decides the page size. Throws std::bad_alloc.
+GridStorage allocateUnpaintedGrid(std::size_t count);
+
+// The same, every pixel set to fill.
+GridStorage allocateGrid(std::size_t count, Pixel fill);
 
 // Asks the operating system to back the untouched block [start, start + bytes)
 // with huge pages where it offers them; a hint with no effect on contents.

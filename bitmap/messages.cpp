@@ -10,7 +10,7 @@ bool warningsEnabled = true;
 
 namespace detail {
 
-void report(Severity severity, std::initializer_list<std::string> lines) {
+void report(Severity severity, const std::vector<std::string>& lines) {
     if (!warningsEnabled) return;
     const bool isError = severity == Severity::Error;
     const char* prefix = isError ? "Vellumar Error: " : "Vellumar Warning: ";

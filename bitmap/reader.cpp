@@ -1,20 +1,28 @@
-// The BMP reader. Every value in the file is hostile until checked: sizes are
-// tested in 64-bit arithmetic before anything is allocated, and the stream is
-// read strictly in order, never repositioned.
+// The BMP reader, in the steps small decoders take:
+//   1. the headers, read and checked into a layout, or a refusal;
+//   2. the memory: the grid and one block of file rows, nothing else;
+//   3. the colour table or the colour masks, and any extra data;
+//   4. the rows, bottom-up, each decoded straight into its row of the grid.
+// Every value in the file is hostile until checked: sizes are tested in 64-bit
+// arithmetic before anything is allocated, and the stream is read strictly in
+// order, never repositioned.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "file_stream.h"
+#include "format.h"
+#include "grid_memory.h"
 #include "messages.h"
 #include "read_exact.h"
-#include "row_blocks.h"
-#include "sizes.h"
+#include "row_codecs.h"
 
 namespace vellumar {
 
@@ -34,32 +42,7 @@ bool readExact(void* destination, int itemSize, int count, std::FILE* file) {
     return itemsRead == static_cast<std::size_t>(count);
 }
 
-// The three channel masks of a 16-bit file and how far each field is shifted
-// down so that at most its top five bits remain.
-struct ChannelMasks {
-    std::uint16_t red = 0x7C00;  // 5-5-5 unless the file gives its own masks
-    std::uint16_t green = 0x03E0;
-    std::uint16_t blue = 0x001F;
-    int redShift = 0;
-    int greenShift = 0;
-    int blueShift = 0;
-
-    static int shiftOf(unsigned mask) {
-        int shift = 0;
-        for (; mask > 31; mask >>= 1) ++shift;
-        return shift;
-    }
-
-    void computeShifts() {
-        redShift = shiftOf(red);
-        greenShift = shiftOf(green);
-        blueShift = shiftOf(blue);
-    }
-};
-
 namespace {
-
-constexpr Pixel white{255, 255, 255, 0};
 
 // Consumes up to count bytes, stopping at the end of the file; a small buffer
 // serves any count, so the file alone cannot inflate an allocation.
@@ -78,93 +61,215 @@ bool readField(Field& field, std::FILE* file) {
     return readExact(&field, sizeof field, 1, file);
 }
 
-// Unpacks indices of bitsPerPixel bits, the leftmost pixel in the most
-// significant bits of each byte; the unused low bits of a row's last byte are
-// never looked at.
-template <int bitsPerPixel, typename Store>
-void unpackIndices(const std::uint8_t* bytes, int width, Store store) {
-    constexpr int pixelsPerByte = 8 / bitsPerPixel;
-    constexpr unsigned lowMask = (1u << bitsPerPixel) - 1;
-    for (int x = 0; x < width; ++bytes) {
-        for (int k = 0; k < pixelsPerByte && x < width; ++k, ++x) {
-            store(x, (*bytes >> (8 - bitsPerPixel * (k + 1))) & lowMask);
+// ---------------------------------------------------------------- 1. the headers
+
+struct Headers {
+    BITMAPFILEHEADER file;
+    BITMAPINFOHEADER info;
+};
+
+enum class HeadersRead { Complete, NotBmp, Short };
+
+// The signature, then every field of both headers, each with its own width,
+// in host order afterwards. A file too short to hold a signature is taken as
+// a corrupted BMP file, not as some other kind of file.
+HeadersRead readHeaders(std::FILE* file, Headers& headers) {
+    bool allRead = true;
+    std::array<unsigned char, 2> signature{};
+    if (readExact(signature.data(), 2, 1, file)) {
+        if (signature[0] != 'B' || signature[1] != 'M') return HeadersRead::NotBmp;
+    } else {
+        allRead = false;
+    }
+    BITMAPFILEHEADER& fileHeader = headers.file;
+    allRead &= readField(fileHeader.bfSize, file);
+    allRead &= readField(fileHeader.bfReserved1, file);
+    allRead &= readField(fileHeader.bfReserved2, file);
+    allRead &= readField(fileHeader.bfOffBits, file);
+
+    BITMAPINFOHEADER& info = headers.info;
+    allRead &= readField(info.biSize, file);
+    allRead &= readField(info.biWidth, file);
+    allRead &= readField(info.biHeight, file);
+    allRead &= readField(info.biPlanes, file);
+    allRead &= readField(info.biBitCount, file);
+    allRead &= readField(info.biCompression, file);
+    allRead &= readField(info.biSizeImage, file);
+    allRead &= readField(info.biXPelsPerMeter, file);
+    allRead &= readField(info.biYPelsPerMeter, file);
+    allRead &= readField(info.biClrUsed, file);
+    allRead &= readField(info.biClrImportant, file);
+    if (detail::hostIsBigEndian()) {
+        fileHeader.swapByteOrder();
+        info.swapByteOrder();
+    }
+    return allRead ? HeadersRead::Complete : HeadersRead::Short;
+}
+
+// What the later steps take from the headers once they pass.
+struct Layout {
+    int depth = 0;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    bool fileMasks = false;         // 16 bits with three colour masks of its own (bit fields)
+    std::int64_t headerTail = 0;    // info header bytes past the 40 read, skipped before a colour table
+    int tableEntries = 0;           // colour-table entries the file holds, at 1, 4 and 8 bits
+    std::int64_t extraBytes = 0;    // bytes no one reads before the rows, skipped with a warning when positive
+};
+
+// The lines of a refusal message.
+using Refusal = std::vector<std::string>;
+
+std::string tooLarge(const std::string& name, std::int32_t width, std::int32_t height) {
+    return name + " is too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels).";
+}
+
+// The checks after the info header's size, in the order that decides which
+// message a bad file gets, and the layout of a file that passes them all.
+std::variant<Layout, Refusal> checkLayout(const Headers& headers, const std::string& name) {
+    const BITMAPINFOHEADER& info = headers.info;
+    const std::uint32_t compression = info.biCompression;
+    const int depth = info.biBitCount;
+    if (compression == 1 || compression == 2) {
+        return Refusal{name + " is (RLE) compressed.", "Vellumar does not support compression."};
+    }
+    if (compression > 3) {
+        return Refusal{name + " is in an unsupported format.",
+                       "(bmih.biCompression = " + std::to_string(compression) + ")",
+                       "The file is probably an old OS2 bitmap or corrupted."};
+    }
+    if (compression == 3 && depth != 16) {
+        return Refusal{name + " uses bit fields and is not a", "16-bit file. This is not supported."};
+    }
+    if (!detail::isSupportedDepth(depth)) return Refusal{name + " has unrecognized bit depth."};
+    if (info.biWidth <= 0 || info.biHeight <= 0) return Refusal{name + " has a non-positive width or height."};
+    if (!detail::fitsBmpFormat(info.biWidth, info.biHeight, depth) ||
+        std::int64_t{info.biWidth} * info.biHeight > detail::maximumLoadPixels) {
+        return Refusal{tooLarge(name, info.biWidth, info.biHeight)};
+    }
+
+    Layout layout;
+    layout.depth = depth;
+    layout.width = info.biWidth;
+    layout.height = info.biHeight;
+    layout.fileMasks = compression == 3;
+    // What stands between the headers and the rows, by the file's own pixel
+    // offset, read as a signed value.
+    const std::int64_t pixelOffset = static_cast<std::int32_t>(headers.file.bfOffBits);
+    std::int64_t bytesBeforeRows = pixelOffset - detail::headersSize;
+    if (detail::hasColorTable(depth)) {
+        // A longer info header is header, not colour table.
+        if (info.biSize > detail::infoHeaderSize) {
+            layout.headerTail = info.biSize - detail::infoHeaderSize;
+            bytesBeforeRows = pixelOffset - detail::fileHeaderSize - info.biSize;
+        }
+        const std::int64_t entries = std::int64_t{1} << depth;
+        layout.tableEntries = static_cast<int>(std::clamp<std::int64_t>(bytesBeforeRows / 4, 0, entries));
+        layout.extraBytes = bytesBeforeRows - 4 * entries;
+    } else if (layout.fileMasks) {
+        layout.extraBytes = bytesBeforeRows - 3 * 4;  // the three masks
+    } else {
+        layout.extraBytes = bytesBeforeRows;
+    }
+    return layout;
+}
+
+// ---------------------------------------------------------------- 2. the memory
+
+// The block of file rows that each read fills: as many whole rows as fit in
+// blockBytes, and at least one, however long. Kept well inside the caches,
+// so that the rows are still there when they are decoded.
+constexpr std::size_t blockBytes = std::size_t{128} << 10;
+
+int rowsPerBlock(std::size_t paddedLength, int height) {
+    return static_cast<int>(std::clamp<std::size_t>(blockBytes / paddedLength, 1, static_cast<std::size_t>(height)));
+}
+
+// ---------------------------------------------------------------- 3. between the headers and the rows
+
+// At 1, 4 and 8 bits: the colour table, after any info header bytes past the
+// 40 read. A short file leaves the standard entries it does not reach; the
+// entries the file does not give at all become white.
+void readColorTable(std::FILE* file, const Layout& layout, const std::string& name, std::vector<Pixel>& table) {
+    skipBytes(file, layout.headerTail);
+    if (layout.tableEntries < static_cast<int>(table.size())) {
+        report(Severity::Warning, {"file " + name + " has an underspecified",
+                                   "color table. The table will be padded with extra",
+                                   "white (255,255,255,0) entries."});
+    }
+    readExact(table.data(), sizeof(Pixel), layout.tableEntries, file);
+    std::fill(table.begin() + layout.tableEntries, table.end(), detail::white);
+}
+
+// At 16 bits: the file's own three masks, red, green, blue, each the low half
+// of a 4-byte value, or 5-5-5 without them. A mask the file ends before keeps
+// its value.
+detail::ChannelMasks readChannelMasks(std::FILE* file, const Layout& layout) {
+    detail::ChannelMasks masks;
+    if (layout.fileMasks) {
+        std::uint16_t unusedHighHalf = 0;
+        for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
+            if (readField(*mask, file)) *mask = detail::swapIfBigEndian(*mask);
+            readField(unusedHighHalf, file);
         }
     }
+    masks.computeShifts();
+    return masks;
 }
 
-// Row decoders: pixelAt(x) gives the row's pixel x and entryOf(i) colour-table
-// entry i; bytes holds the whole row.
-template <typename PixelAt>
-void decodeRow32(const std::uint8_t* bytes, int width, const PixelAt& pixelAt) {
-    for (int x = 0; x < width; ++x) std::memcpy(&pixelAt(x), bytes + 4 * static_cast<std::size_t>(x), 4);
+void skipExtraData(std::FILE* file, const Layout& layout, const std::string& name) {
+    if (layout.extraBytes <= 0) return;
+    report(Severity::Warning, {"Extra meta data detected in file " + name, "Data will be skipped."});
+    skipBytes(file, layout.extraBytes);
 }
 
-// alpha keeps what it had.
-template <typename PixelAt>
-void decodeRow24(const std::uint8_t* bytes, int width, const PixelAt& pixelAt) {
-    for (int x = 0; x < width; ++x, bytes += 3) {
-        Pixel& pixel = pixelAt(x);
-        pixel.blue = bytes[0];
-        pixel.green = bytes[1];
-        pixel.red = bytes[2];
+// ---------------------------------------------------------------- 4. the rows
+
+// Fills the grid (width x height, row after row from the top) from the file's
+// rows, bottom row first, a block of rows per read; a row is decoded only once
+// it has arrived whole. False, after the message, when the file ends first:
+// the row it ends in and every row above it are painted white. table holds
+// the 2^depth entries of an indexed depth.
+bool readRows(std::FILE* file, const Layout& layout, const Pixel* table, const detail::ChannelMasks& masks,
+              std::uint8_t* block, int blockRows, Pixel* grid) {
+    const int width = layout.width;
+    const int height = layout.height;
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, layout.depth));
+    const auto rowAt = [&](int y) { return grid + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); };
+    const auto entryOf = [table](unsigned index) -> const Pixel& { return table[index]; };
+    const auto decode = [&](const std::uint8_t* bytes, Pixel* row) {
+        switch (layout.depth) {
+            case 1: detail::decodeIndexedRow<1>(bytes, width, entryOf, row); break;
+            case 4: detail::decodeIndexedRow<4>(bytes, width, entryOf, row); break;
+            case 8: detail::decodeIndexedRow<8>(bytes, width, entryOf, row); break;
+            case 16: detail::decodeRow16(bytes, width, masks, row); break;
+            case 24: detail::decodeRow24(bytes, width, detail::Alpha24::Cleared, row); break;
+            case 32: detail::decodeRow32(bytes, width, row); break;
+        }
+    };
+
+    for (int done = 0; done < height;) {
+        const int wanted = std::min(blockRows, height - done);
+        const std::size_t arrived = std::fread(block, 1, static_cast<std::size_t>(wanted) * paddedLength, file);
+        const int complete = static_cast<int>(arrived / paddedLength);
+        // Block row k is grid row height - 1 - done - k. The last is decoded
+        // first, so that the grid is written in ascending addresses, which
+        // the memory prefetcher follows.
+        for (int k = complete - 1; k >= 0; --k) {
+            decode(block + static_cast<std::size_t>(k) * paddedLength, rowAt(height - 1 - done - k));
+        }
+        done += complete;
+        if (complete < wanted) {
+            // Rows 0 to height - 1 - done, one run of the grid.
+            std::fill(grid, rowAt(height - done), detail::white);
+            report(Severity::Error, {"Could not read proper amount of data."});
+            return false;
+        }
     }
-}
-
-template <int bitsPerPixel, typename PixelAt, typename EntryOf>
-void decodeIndexedRow(const std::uint8_t* bytes, int width, const PixelAt& pixelAt, const EntryOf& entryOf) {
-    unpackIndices<bitsPerPixel>(bytes, width, [&](int x, unsigned index) { pixelAt(x) = entryOf(index); });
-}
-
-// Little-endian words; each channel keeps the top five bits of its field,
-// scaled to 0..248. alpha keeps what it had.
-template <typename PixelAt>
-void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks, const PixelAt& pixelAt) {
-    for (int x = 0; x < width; ++x) {
-        const unsigned word = bytes[2 * x] | bytes[2 * x + 1] << 8;
-        Pixel& pixel = pixelAt(x);
-        pixel.red = static_cast<std::uint8_t>(((word & masks.red) >> masks.redShift) << 3);
-        pixel.green = static_cast<std::uint8_t>(((word & masks.green) >> masks.greenShift) << 3);
-        pixel.blue = static_cast<std::uint8_t>(((word & masks.blue) >> masks.blueShift) << 3);
-    }
+    return true;
 }
 
 }  // namespace
-
-// The decoders are public, so a row number or a depth that does not match the
-// object must not reach past the grid or the table: pixels go through pixelAt
-// and indices through tableColor, which move or refuse what lies outside.
-bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
-    if (length < 4 * static_cast<std::int64_t>(width)) return false;
-    decodeRow32(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); });
-    return true;
-}
-
-bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
-    if (length < 3 * static_cast<std::int64_t>(width)) return false;
-    decodeRow24(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); });
-    return true;
-}
-
-bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
-    if (length < width) return false;
-    decodeIndexedRow<8>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
-                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
-    return true;
-}
-
-bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
-    if (2 * static_cast<std::int64_t>(length) < width) return false;
-    decodeIndexedRow<4>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
-                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
-    return true;
-}
-
-bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
-    if (8 * static_cast<std::int64_t>(length) < width) return false;
-    decodeIndexedRow<1>(bytes, width, [&](int x) -> Pixel& { return pixelAt(x, y); },
-                        [&](unsigned index) { return tableColor(static_cast<int>(index)); });
-    return true;
-}
 
 bool BMP::load(const char* fileName) {
     const std::string name = fileName;
@@ -177,205 +282,63 @@ bool BMP::load(const char* fileName) {
     }
     std::FILE* file = stream.get();
 
-    // A file too short to hold a signature is taken as a corrupted BMP file.
-    BITMAPFILEHEADER fileHeader;
-    bool allRead = true;
-    std::array<unsigned char, 2> signature{};
-    if (readExact(signature.data(), 2, 1, file)) {
-        if (signature[0] != 'B' || signature[1] != 'M') {
-            report(Severity::Error, {name + " is not a Windows BMP file!"});
-            return false;
-        }
-    } else {
-        allRead = false;
-    }
-    allRead &= readField(fileHeader.bfSize, file);
-    allRead &= readField(fileHeader.bfReserved1, file);
-    allRead &= readField(fileHeader.bfReserved2, file);
-    allRead &= readField(fileHeader.bfOffBits, file);
-
-    BITMAPINFOHEADER infoHeader;
-    allRead &= readField(infoHeader.biSize, file);
-    allRead &= readField(infoHeader.biWidth, file);
-    allRead &= readField(infoHeader.biHeight, file);
-    allRead &= readField(infoHeader.biPlanes, file);
-    allRead &= readField(infoHeader.biBitCount, file);
-    allRead &= readField(infoHeader.biCompression, file);
-    allRead &= readField(infoHeader.biSizeImage, file);
-    allRead &= readField(infoHeader.biXPelsPerMeter, file);
-    allRead &= readField(infoHeader.biYPelsPerMeter, file);
-    allRead &= readField(infoHeader.biClrUsed, file);
-    allRead &= readField(infoHeader.biClrImportant, file);
-    if (detail::hostIsBigEndian()) {
-        fileHeader.swapByteOrder();
-        infoHeader.swapByteOrder();
-    }
-
-    auto refuse = [&](std::initializer_list<std::string> lines) {
+    const auto refuse = [&](const Refusal& lines) {
         report(Severity::Error, lines);
         resetState();
         return false;
     };
 
-    if (!allRead) return refuse({name + " is obviously corrupted."});
+    // 1. The headers.
+    Headers headers;
+    switch (readHeaders(file, headers)) {
+        case HeadersRead::NotBmp:
+            report(Severity::Error, {name + " is not a Windows BMP file!"});
+            return false;  // and the object stays as it was
+        case HeadersRead::Short:
+            return refuse({name + " is obviously corrupted."});
+        case HeadersRead::Complete:
+            break;
+    }
     // The old 12-byte header keeps its fields at other offsets.
-    if (infoHeader.biSize < 40) {
-        return refuse({name + " has an unsupported info header size of " + std::to_string(infoHeader.biSize) +
+    if (headers.info.biSize < detail::infoHeaderSize) {
+        return refuse({name + " has an unsupported info header size of " + std::to_string(headers.info.biSize) +
                        " bytes."});
     }
+    // Taken even from a file refused below.
+    xPelsPerMeter = headers.info.biXPelsPerMeter;
+    yPelsPerMeter = headers.info.biYPelsPerMeter;
+    const std::variant<Layout, Refusal> checked = checkLayout(headers, name);
+    if (const Refusal* refusal = std::get_if<Refusal>(&checked)) return refuse(*refusal);
+    const Layout& layout = std::get<Layout>(checked);
 
-    xPelsPerMeter = infoHeader.biXPelsPerMeter;
-    yPelsPerMeter = infoHeader.biYPelsPerMeter;
-
-    const std::uint32_t compression = infoHeader.biCompression;
-    const int depth = infoHeader.biBitCount;
-    if (compression == 1 || compression == 2) {
-        return refuse({name + " is (RLE) compressed.", "Vellumar does not support compression."});
-    }
-    if (compression > 3) {
-        return refuse({name + " is in an unsupported format.",
-                       "(bmih.biCompression = " + std::to_string(compression) + ")",
-                       "The file is probably an old OS2 bitmap or corrupted."});
-    }
-    if (compression == 3 && depth != 16) {
-        return refuse({name + " uses bit fields and is not a", "16-bit file. This is not supported."});
-    }
-    if (depth != 1 && depth != 4 && depth != 8 && depth != 16 && depth != 24 && depth != 32) {
-        return refuse({name + " has unrecognized bit depth."});
-    }
-    changeBitDepth(depth);
-
-    const std::int32_t fileWidth = infoHeader.biWidth;
-    const std::int32_t fileHeight = infoHeader.biHeight;
-    if (fileWidth <= 0 || fileHeight <= 0) {
-        return refuse({name + " has a non-positive width or height."});
-    }
-
-    // Every pixel takes four bytes in memory whatever the file's depth, so a
-    // tiny header could otherwise ask for gigabytes.
-    constexpr std::int64_t maximumPixels = std::int64_t{1} << 28;
-    const std::string tooLarge =
-        name + " is too large (" + std::to_string(fileWidth) + " x " + std::to_string(fileHeight) + " pixels).";
-    if (!detail::fitsBmpFormat(fileWidth, fileHeight, depth) ||
-        std::int64_t{fileWidth} * fileHeight > maximumPixels) {
-        return refuse({tooLarge});
-    }
-    // The row buffer too is taken before anything is read, so that no
-    // allocation can fail once the headers are accepted.
-    // Rows are read a block at a time into blockBytes; below 24 bits they are
-    // decoded through row-major scratch, blockPixels (see below).
-    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(fileWidth, depth));
-    const int blockCapacity = std::min(detail::blockRows, static_cast<int>(fileHeight));
-    const std::size_t rowStride = detail::scratchRowStride(fileWidth);
-    std::vector<std::uint8_t> blockBytes;
-    std::vector<Pixel> blockPixels;
+    // 2. The memory, all of it taken before anything more is read. The old
+    // grid goes first, so that a load never holds two. The new one is not
+    // painted: every row read is stored in full, and readRows paints the rows
+    // a short file leaves out. Nor is the block cleared, as every read
+    // overwrites what is then decoded.
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(layout.width, layout.depth));
+    const int blockRows = rowsPerBlock(paddedLength, layout.height);
+    std::unique_ptr<std::uint8_t[]> block;
+    pixels.reset();
     try {
-        blockBytes.resize(static_cast<std::size_t>(blockCapacity) * paddedLength + 1);  // + the spare byte
-        if (depth < 24) blockPixels.resize(static_cast<std::size_t>(blockCapacity) * rowStride, white);
-        // Not painted white as resize would: every row read is stored in
-        // full, and the rows a short file leaves out are painted below.
-        pixels = PixelGrid(fileWidth, fileHeight, PixelGrid::Unpainted{});
-        width = fileWidth;
-        height = fileHeight;
+        block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(blockRows) * paddedLength);
+        pixels = detail::allocateUnpaintedGrid(static_cast<std::size_t>(layout.width) *
+                                               static_cast<std::size_t>(layout.height));
     } catch (const std::bad_alloc&) {
-        return refuse({tooLarge});
+        return refuse({tooLarge(name, layout.width, layout.height)});
     }
+    width = layout.width;
+    height = layout.height;
 
-    // What stands between the headers and the pixel rows, by the file's own
-    // pixel offset. At the indexed depths a longer info header is header, not
-    // colour table.
-    const auto pixelOffset = std::int64_t{static_cast<std::int32_t>(fileHeader.bfOffBits)};
-    std::int64_t bytesBeforeRows = pixelOffset - detail::headersSize;
-    std::int64_t extraBytes = 0;
-    if (!colorTable.empty()) {
-        if (infoHeader.biSize > 40) {
-            skipBytes(file, std::int64_t{infoHeader.biSize} - 40);
-            bytesBeforeRows = pixelOffset - 14 - std::int64_t{infoHeader.biSize};
-        }
-        const std::int64_t tableEntries = static_cast<std::int64_t>(colorTable.size());
-        const int entriesInFile = static_cast<int>(std::clamp<std::int64_t>(bytesBeforeRows / 4, 0, tableEntries));
-        if (entriesInFile < tableEntries) {
-            report(Severity::Warning, {"file " + name + " has an underspecified",
-                                       "color table. The table will be padded with extra",
-                                       "white (255,255,255,0) entries."});
-        }
-        readExact(colorTable.data(), sizeof(Pixel), entriesInFile, file);
-        for (int i = entriesInFile; i < tableEntries; ++i) setTableColor(i, white);
-        extraBytes = bytesBeforeRows - 4 * tableEntries;
-    } else if (depth == 16 && compression == 3) {
-        extraBytes = bytesBeforeRows - 12;
-    } else {
-        extraBytes = bytesBeforeRows;
-    }
+    // 3. Between the headers and the rows.
+    changeBitDepth(layout.depth);  // the standard table, for the file's entries to overwrite
+    if (detail::hasColorTable(layout.depth)) readColorTable(file, layout, name, colorTable);
+    detail::ChannelMasks masks;
+    if (layout.depth == 16) masks = readChannelMasks(file, layout);
+    skipExtraData(file, layout, name);
 
-    auto skipExtraData = [&] {
-        if (extraBytes <= 0) return;
-        report(Severity::Warning, {"Extra meta data detected in file " + name, "Data will be skipped."});
-        skipBytes(file, extraBytes);
-    };
-
-    ChannelMasks masks;
-    if (depth == 16) {
-        if (compression == 3) {
-            std::uint16_t unusedHighBytes = 0;
-            for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
-                if (readField(*mask, file)) *mask = detail::swapIfBigEndian(*mask);
-                readField(unusedHighBytes, file);
-            }
-        }
-        masks.computeShifts();
-    }
-    skipExtraData();
-
-    // Rows bottom-up, read a block at a time and each decoded only when it
-    // has arrived whole. At 24 and 32 bits every column takes its run of a
-    // block's complete rows straight from the bytes; below, the rows are
-    // decoded into row-major scratch first and then copied into the columns.
-    // Every index is below the table's size, so the table is read directly.
-    // The scratch starts with alpha 0, as resize left every pixel, and the
-    // depths that store no alpha never change it.
-    for (int done = 0; done < height;) {
-        const int wanted = std::min(detail::blockRows, height - done);
-        const std::size_t arrived =
-            std::fread(blockBytes.data(), 1, static_cast<std::size_t>(wanted) * paddedLength, file);
-        const int complete = static_cast<int>(arrived / paddedLength);
-        const int bottomY = height - 1 - done;
-        const auto entryOf = [this](unsigned index) { return colorTable[index]; };
-        const auto rowBytes = [&](int k) { return blockBytes.data() + static_cast<std::size_t>(k) * paddedLength; };
-        if (depth == 24) {
-            // A pixel's bytes are read four at a time, and the fourth (the
-            // next pixel's, padding, or the spare byte) is then cleared as alpha.
-            detail::storeRowsInColumns(pixels, width, bottomY, complete, [&](Pixel& pixel, int k, int x) {
-                std::memcpy(&pixel, rowBytes(k) + 3 * static_cast<std::size_t>(x), 4);
-                pixel.alpha = 0;
-            });
-        } else if (depth == 32) {
-            detail::storeRowsInColumns(pixels, width, bottomY, complete, [&](Pixel& pixel, int k, int x) {
-                std::memcpy(&pixel, rowBytes(k) + 4 * static_cast<std::size_t>(x), 4);
-            });
-        } else {
-            for (int k = 0; k < complete; ++k) {
-                const std::uint8_t* bytes = rowBytes(k);
-                Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
-                const auto pixelAt = [row](int x) -> Pixel& { return row[x]; };
-                switch (depth) {
-                    case 1: decodeIndexedRow<1>(bytes, width, pixelAt, entryOf); break;
-                    case 4: decodeIndexedRow<4>(bytes, width, pixelAt, entryOf); break;
-                    case 8: decodeIndexedRow<8>(bytes, width, pixelAt, entryOf); break;
-                    case 16: decodeRow16(bytes, width, masks, pixelAt); break;
-                }
-            }
-            detail::copyRowsToColumns(blockPixels.data(), rowStride, width, bottomY, complete, pixels);
-        }
-        if (complete < wanted) {
-            // The rows not read, this one and all above it, stay white.
-            for (int x = 0; x < width; ++x) std::fill_n(pixels[x], bottomY - complete + 1, white);
-            report(Severity::Error, {"Could not read proper amount of data."});
-            return false;
-        }
-        done += wanted;
-    }
-    return true;
+    // 4. The rows.
+    return readRows(file, layout, colorTable.data(), masks, block.get(), blockRows, pixels.get());
 }
 
 }  // namespace vellumar

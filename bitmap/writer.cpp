@@ -1,7 +1,8 @@
 // The BMP writer: headers, colour table or masks, then the rows bottom-up,
-// each padded to 4 bytes. Every value in the file is little-endian.
+// each encoded straight from its row of the grid and padded to 4 bytes.
+// Every value in the file is little-endian.
 #include <algorithm>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,9 +10,9 @@
 #include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "file_stream.h"
+#include "format.h"
 #include "messages.h"
-#include "row_blocks.h"
-#include "sizes.h"
+#include "row_codecs.h"
 
 namespace vellumar {
 
@@ -81,31 +82,11 @@ void writeHeaders(OutputFile& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info)
     out.writeField(info.biClrImportant);
 }
 
-// 5-6-5: red in bits 15-11, green in 10-5, blue in 4-0.
-constexpr std::uint16_t redMask565 = 0xF800;
-constexpr std::uint16_t greenMask565 = 0x07E0;
-constexpr std::uint16_t blueMask565 = 0x001F;
-
 void writeColorMasks(OutputFile& out) {
     const std::uint16_t unusedHighBytes = 0;
-    for (std::uint16_t mask : {redMask565, greenMask565, blueMask565}) {
+    for (std::uint16_t mask : {detail::redMask565, detail::greenMask565, detail::blueMask565}) {
         out.writeField(detail::swapIfBigEndian(mask));
         out.writeField(unusedHighBytes);
-    }
-}
-
-// Packs groups of pixelsPerByte indices into bytes, the leftmost pixel in the
-// most significant bits; a short last group leaves its low bits 0.
-template <int bitsPerPixel, typename IndexOf>
-void packIndices(std::uint8_t* bytes, int width, IndexOf indexOf) {
-    constexpr int pixelsPerByte = 8 / bitsPerPixel;
-    for (int x = 0, byte = 0; x < width; ++byte) {
-        unsigned sum = 0;
-        for (int k = 0; k < pixelsPerByte; ++k, ++x) {
-            const unsigned index = x < width ? indexOf(x) : 0;
-            sum |= index << (8 - bitsPerPixel * (k + 1));
-        }
-        bytes[byte] = static_cast<std::uint8_t>(sum);
     }
 }
 
@@ -173,77 +154,20 @@ private:
     std::uint8_t lastIndex = 0;
 };
 
-// What save gathers for one write.
-constexpr std::size_t writeBufferBytes = std::size_t{256} << 10;
+// The rows save gathers for one write: up to writeBufferBytes of them, since
+// the kernel takes a few large writes more cheaply than many small ones and
+// the grid is then read in long ascending runs; but no more than a sixteenth
+// of the picture's rows, as the buffer's pages are fresh memory that a small
+// picture would pay for without the gain. Always at least one row.
+constexpr std::size_t writeBufferBytes = std::size_t{1} << 20;
 
-// Row encoders: pixelOf(x) gives the row's pixel x, read from the columns or
-// from a row-major block; bytes has room for the row.
-template <typename PixelOf>
-void encodeRow32(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
-    for (int x = 0; x < width; ++x) std::memcpy(bytes + 4 * static_cast<std::size_t>(x), &pixelOf(x), 4);
-}
-
-template <typename PixelOf>
-void encodeRow24(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
-    for (int x = 0; x < width; ++x, bytes += 3) {
-        const Pixel& pixel = pixelOf(x);
-        bytes[0] = pixel.blue;
-        bytes[1] = pixel.green;
-        bytes[2] = pixel.red;
-    }
-}
-
-// Each pixel as one little-endian 5-6-5 word; alpha is not stored.
-template <typename PixelOf>
-void encodeRow16(const PixelOf& pixelOf, int width, std::uint8_t* bytes) {
-    for (int x = 0; x < width; ++x) {
-        const Pixel& pixel = pixelOf(x);
-        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | (pixel.blue >> 3);
-        bytes[2 * x] = static_cast<std::uint8_t>(word);
-        bytes[2 * x + 1] = static_cast<std::uint8_t>(word >> 8);
-    }
-}
-
-// indexOf(pixel) gives the pixel's colour-table index.
-template <int bitsPerPixel, typename PixelOf, typename IndexOf>
-void encodeIndexedRow(const PixelOf& pixelOf, int width, std::uint8_t* bytes, IndexOf&& indexOf) {
-    packIndices<bitsPerPixel>(bytes, width, [&](int x) { return indexOf(pixelOf(x)); });
+int rowsPerWrite(std::size_t paddedLength, int height) {
+    const auto byBytes = writeBufferBytes / paddedLength;
+    const auto byHeight = static_cast<std::size_t>(height) / 16;
+    return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
 }
 
 }  // namespace
-
-bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || length < 4 * static_cast<std::int64_t>(width)) return false;
-    encodeRow32([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
-    return true;
-}
-
-bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || length < 3 * static_cast<std::int64_t>(width)) return false;
-    encodeRow24([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes);
-    return true;
-}
-
-bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || length < width) return false;
-    encodeIndexedRow<8>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
-                        [this](const Pixel& color) { return nearestTableIndex(color); });
-    return true;
-}
-
-bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || 2 * static_cast<std::int64_t>(length) < width) return false;
-    encodeIndexedRow<4>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
-                        [this](const Pixel& color) { return nearestTableIndex(color); });
-    return true;
-}
-
-bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || 8 * static_cast<std::int64_t>(length) < width) return false;
-    encodeIndexedRow<1>([&](int x) -> const Pixel& { return pixels[x][y]; }, width, bytes,
-                        [this](const Pixel& color) { return nearestTableIndex(color); });
-    return true;
-}
 
 bool BMP::save(const char* fileName) const {
     if (!detail::fitsBmpFormat(width, height, bitDepth)) {
@@ -251,14 +175,27 @@ bool BMP::save(const char* fileName) const {
                {std::string("Cannot save ") + fileName + ": the picture is too large for a BMP file."});
         return false;
     }
+
+    // The memory first, so that a failed allocation leaves no file behind.
+    // All sizes are below 2^31 (checked above), so the narrowing casts are
+    // exact. The buffer holds whole rows, at least one. The encoders fill
+    // each row's pixel bytes, so only the padding after them is cleared, once.
+    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, bitDepth));
+    const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(width, bitDepth));
+    const int bufferRows = rowsPerWrite(paddedLength, height);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength);
+    for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
+        std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
+    }
+    std::optional<NearestIndexCache> nearest;
+    if (!colorTable.empty()) nearest.emplace(*this);
+
     OutputFile out(fileName);
     if (!out.isOpen()) {
         report(Severity::Error, {std::string("Cannot open file ") + fileName + " for output."});
         return false;
     }
 
-    // All below 2^31 (checked above), so the narrowing casts are exact.
-    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, bitDepth));
     const auto imageSize = static_cast<std::uint32_t>(paddedLength * static_cast<std::size_t>(height));
     const auto pixelOffset = static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(bitDepth));
 
@@ -269,15 +206,15 @@ bool BMP::save(const char* fileName) const {
     fileHeader.bfOffBits = pixelOffset;
 
     BITMAPINFOHEADER infoHeader;
-    infoHeader.biSize = 40;
+    infoHeader.biSize = detail::infoHeaderSize;
     infoHeader.biWidth = width;
     infoHeader.biHeight = height;  // positive: rows are stored bottom-up
     infoHeader.biPlanes = 1;
     infoHeader.biBitCount = static_cast<std::uint16_t>(bitDepth);
     infoHeader.biCompression = bitDepth == 16 ? 3 : 0;  // 16 bits are written as 5-6-5 bit fields
     infoHeader.biSizeImage = imageSize;
-    infoHeader.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : 3780;
-    infoHeader.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : 3780;
+    infoHeader.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : detail::defaultPelsPerMeter;
+    infoHeader.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : detail::defaultPelsPerMeter;
     infoHeader.biClrUsed = 0;  // the table is always written whole
     infoHeader.biClrImportant = 0;
 
@@ -285,46 +222,32 @@ bool BMP::save(const char* fileName) const {
     if (bitDepth == 16) {
         writeColorMasks(out);
     } else if (!colorTable.empty()) {
-        out.write(colorTable.data(), sizeof(Pixel), static_cast<std::size_t>(integerPower(2, bitDepth)));
+        out.write(colorTable.data(), sizeof(Pixel), colorTable.size());
     }
 
-    // Rows go out bottom row first, a block of rows at a time: the block's
-    // pixels are copied out of the columns and each row is encoded from
-    // there. Encoded rows gather in a buffer of whole blocks, about
-    // writeBufferBytes, that is one write: the kernel takes a few large
-    // writes more cheaply than many small ones. Padding bytes are never
-    // written to, so they stay 0.
-    const int blocksPerWrite =
-        std::max<int>(1, static_cast<int>(writeBufferBytes / (detail::blockRows * paddedLength)));
-    const int bufferRows = std::min(blocksPerWrite * detail::blockRows, height);
-    const std::size_t rowStride = detail::scratchRowStride(width);
-    std::vector<Pixel> blockPixels(static_cast<std::size_t>(std::min(detail::blockRows, height)) * rowStride);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(bufferRows) * paddedLength, 0);
-    std::optional<NearestIndexCache> nearest;
-    if (!colorTable.empty()) nearest.emplace(*this);
-    int buffered = 0;
+    // The rows, bottom row first, each encoded straight from the grid into
+    // the buffer, which goes out in one write. Within one buffer the rows are
+    // encoded top to bottom, so that the grid is read in ascending addresses,
+    // which the memory prefetcher follows; read bottom-up, each row would
+    // start a new stream.
+    const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
+        switch (bitDepth) {
+            case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
+            case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
+            case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
+            case 16: detail::encodeRow16(pixelRow, width, bytes); break;
+            case 24: detail::encodeRow24(pixelRow, width, bytes); break;
+            case 32: detail::encodeRow32(pixelRow, width, bytes); break;
+        }
+    };
     for (int done = 0; done < height && !out.hasFailed();) {
-        const int count = std::min(detail::blockRows, height - done);
-        detail::copyColumnsToRows(pixels, width, height - 1 - done, count, blockPixels.data(), rowStride);
-        for (int k = 0; k < count; ++k) {
-            const Pixel* row = blockPixels.data() + static_cast<std::size_t>(k) * rowStride;
-            const auto pixelOf = [row](int x) -> const Pixel& { return row[x]; };
-            std::uint8_t* bytes = buffer.data() + static_cast<std::size_t>(buffered + k) * paddedLength;
-            switch (bitDepth) {
-                case 1: encodeIndexedRow<1>(pixelOf, width, bytes, *nearest); break;
-                case 4: encodeIndexedRow<4>(pixelOf, width, bytes, *nearest); break;
-                case 8: encodeIndexedRow<8>(pixelOf, width, bytes, *nearest); break;
-                case 16: encodeRow16(pixelOf, width, bytes); break;
-                case 24: encodeRow24(pixelOf, width, bytes); break;
-                case 32: std::memcpy(bytes, row, 4 * static_cast<std::size_t>(width)); break;  // the pixels' own bytes
-            }
+        const int count = std::min(bufferRows, height - done);
+        const int top = height - done - count;  // the buffer holds grid rows top to top + count - 1
+        for (int y = top; y < top + count; ++y) {
+            encode(row(y), buffer.get() + static_cast<std::size_t>(top + count - 1 - y) * paddedLength);
         }
-        buffered += count;
+        out.write(buffer.get(), 1, static_cast<std::size_t>(count) * paddedLength);
         done += count;
-        if (buffered + detail::blockRows > bufferRows || done == height) {
-            out.write(buffer.data(), 1, static_cast<std::size_t>(buffered) * paddedLength);
-            buffered = 0;
-        }
     }
     return out.close();
 }

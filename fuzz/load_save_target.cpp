@@ -10,6 +10,7 @@
 #include <string>
 
 #include <vellumar/bmp.h>
+#include "format.h"
 
 #include "pictures.h"
 
@@ -60,7 +61,7 @@ private:
 // files cut short. Headers above the reader's own limit of 2^28 pixels are
 // refused before any allocation and stay in.
 constexpr std::int64_t slackPixels = std::int64_t{1} << 16;
-constexpr std::int64_t readerLimit = std::int64_t{1} << 28;
+constexpr std::int64_t readerLimit = vellumar::detail::maximumLoadPixels;
 // Saving and reading back cost far more per pixel than reading.
 constexpr std::int64_t saveLimit = 1'000'000;
 

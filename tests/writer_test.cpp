@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
-#include "sizes.h"
+#include "format.h"
 #include "test_support.h"
 
 namespace {

@@ -74,7 +74,7 @@ int convert(const char* inputName, const char* outputName) {
     const bool loaded = input.load(inputName);
     std::cerr << input.getHeight() << std::endl;
 
-    auto dots = std::make_unique<quorvel::DotList>();
+    const auto dots = std::make_unique_for_overwrite<quorvel::DotList>();
     const quorvel::DotCount found = quorvel::collectDots(input, *dots, std::cout);
     std::cout << "dot = " << found.kept << std::endl;
     if (found.leftOut > 0) {

@@ -13,13 +13,11 @@ std::size_t positionIndex(int x, int y) {
 
 }  // namespace
 
-DwellMap measureDwell(vellumar::BMP& raster) {
+DwellMap measureDwell(const vellumar::BMP& raster) {
     DwellMap dwell(static_cast<std::size_t>(screenSize) * screenSize, 0);
     for (int y = 0; y < raster.getHeight(); ++y) {
-        for (int x = 0; x < raster.getWidth(); ++x) {
-            const vellumar::Pixel& beam = raster.pixelAt(x, y);
-            ++dwell[positionIndex(beam.red, 255 - beam.green)];
-        }
+        const vellumar::Pixel* row = raster.row(y);
+        for (int x = 0; x < raster.getWidth(); ++x) ++dwell[positionIndex(row[x].red, 255 - row[x].green)];
     }
     return dwell;
 }

@@ -20,8 +20,7 @@ inline constexpr int dimmestLit = 64;
 using DwellMap = std::vector<std::uint32_t>;
 
 // Counts how many pixels of the raster hold the beam at each position.
-// (Non-const: pixel access in Vellumar goes through the non-const pixelAt.)
-DwellMap measureDwell(vellumar::BMP& raster);
+DwellMap measureDwell(const vellumar::BMP& raster);
 
 // Brightness of a position: 0 where the beam never rests, otherwise from
 // dimmestLit (shortest dwell) up to 255 (the longest dwell on the screen),

@@ -12,10 +12,11 @@
 
 namespace quorvel {
 
-// One dark input pixel.
+// One dark input pixel. No default values: the list is made without them,
+// so that only the pages of the entries in use are ever touched.
 struct Dot {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
+    std::int32_t x;
+    std::int32_t y;
 };
 
 // The pixel count of a 256 x 256 input: such an input never needs more dots.
@@ -41,7 +42,7 @@ struct DotCount {
 // Lists the pixels whose red byte is 0, in scan order (rows from the top,
 // columns from the left), keeping the first dotListCapacity of them. After each
 // row its number goes to rowNumbers as one line.
-DotCount collectDots(vellumar::BMP& input, DotList& dots, std::ostream& rowNumbers);
+DotCount collectDots(const vellumar::BMP& input, DotList& dots, std::ostream& rowNumbers);
 
 // Writes every pixel of output, in scan order: pixel n shows dot
 // (n / dotHold) mod count, and the walk through the list carries on across rows.
@@ -57,6 +58,6 @@ struct PreviewArea {
 // Sets the blue byte of the output pixels the input covers, placed at
 // (previewLeft, previewTop): 255 where the input pixel's red byte is 0, else 0.
 // The preview is cut at the output's edges; returns the part that is shown.
-PreviewArea overlayPreview(vellumar::BMP& input, vellumar::BMP& output);
+PreviewArea overlayPreview(const vellumar::BMP& input, vellumar::BMP& output);
 
 }  // namespace quorvel

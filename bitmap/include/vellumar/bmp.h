@@ -2,13 +2,21 @@
 // for uncompressed BMP files at 1, 4, 8, 16, 24 and 32 bits per pixel.
 //
 // The library reports every problem as a message on standard output (while
-// `warningsEnabled` is on) and carries on: no operation throws or exits.
+// `warningsEnabled` is on) and carries on; nothing in it exits the program.
+//
+// Memory is the one exception to "report and carry on". The constructor,
+// `resize` and `changeBitDepth` allocate the grid or the colour table, and
+// `save` its write buffer, before they change anything: when the memory cannot
+// be had they throw std::bad_alloc, leaving the object (and, for `save`, the
+// file) as it was. Only `load` catches a failed allocation, of its grid or its
+// block of file rows, and turns it into its refusal "<file> is too large
+// (W x H pixels)." Printing a message allocates too, so in principle any
+// operation that reports something can throw std::bad_alloc.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace vellumar {
@@ -60,47 +68,15 @@ struct BITMAPINFOHEADER {
     void swapByteOrder();
 };
 
-// A width x height grid of pixels stored column by column: grid[x] is the
-// contiguous column x and grid[x][y] its pixel in row y (0 = top). One
-// allocation holds the whole grid.
-class PixelGrid {
-public:
-    PixelGrid(int width, int height, Pixel fill);
-
-    Pixel* operator[](int x) { return &storage[static_cast<std::size_t>(x) * columnLength]; }
-    const Pixel* operator[](int x) const {
-        return &storage[static_cast<std::size_t>(x) * columnLength];
-    }
-
-private:
-    friend class BMP;
-    // The grid's allocator: a pixel made without a value is left as the
-    // memory holds it, so that a grid about to be overwritten in full is not
-    // painted first. Every public way to a grid paints it.
-    template <typename T>
-    struct UnpaintedAllocator : std::allocator<T> {
-        template <typename U>
-        struct rebind {
-            using other = UnpaintedAllocator<U>;
-        };
-        UnpaintedAllocator() = default;
-        template <typename U>
-        UnpaintedAllocator(const UnpaintedAllocator<U>&) noexcept {}
-        template <typename U>
-        void construct(U*) noexcept {}
-        template <typename U, typename... Args>
-        void construct(U* place, Args&&... args) {
-            std::construct_at(place, std::forward<Args>(args)...);
-        }
-    };
-    struct Unpainted {};
-    // For BMP::load, which stores every pixel of the rows it reads and
-    // paints the rest.
-    PixelGrid(int width, int height, Unpainted);
-
-    std::size_t columnLength;
-    std::vector<Pixel, UnpaintedAllocator<Pixel>> storage;
+namespace detail {
+// Frees a pixel grid. The library makes its grids itself (bitmap/grid_memory.cpp):
+// unpainted where a load is about to overwrite them, and big ones on huge-page
+// boundaries. Nothing outside the library needs this.
+struct FreeGrid {
+    bool onHugePages = false;
+    void operator()(Pixel* grid) const noexcept;
 };
+}  // namespace detail
 
 // An image as the library holds it: full Pixel values at every depth, plus the
 // depth, colour table and resolution that a BMP file of it would carry.
@@ -123,14 +99,18 @@ public:
         // Inline, as the converter's per-pixel path; only the rare outside
         // coordinate leaves it.
         if (x < 0 || x >= width || y < 0 || y >= height) return clampedPixelAt(x, y);
-        return pixels[x][y];
+        return row(y)[x];
     }
 
-    // Column x: getHeight() pixels in one run, row 0 first. No check and no
-    // message: for loops that keep x inside [0, getWidth()). The pointer
-    // stays valid until the next resize.
-    Pixel* column(int x) { return pixels[x]; }
-    const Pixel* column(int x) const { return pixels[x]; }
+    // Row y: getWidth() pixels in one run, column 0 first, so that row(y)[x]
+    // is the pixel at (x, y). No check and no message: for loops that keep y
+    // inside [0, getHeight()). The pointer stays valid until the grid is
+    // replaced, by resize or by any load but one that finds no BMP signature,
+    // or the object ends.
+    Pixel* row(int y) { return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+    const Pixel* row(int y) const {
+        return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
 
     // A new all-white grid (alpha 0); false for a non-positive size.
     bool resize(int newWidth, int newHeight);
@@ -151,10 +131,14 @@ public:
     // its headers are refused or its pixel data ends early.
     bool load(const char* fileName);
 
-    // Row codecs: one file row of row y to or from `length` bytes at `bytes`.
-    // Each refuses (false, nothing touched) a buffer too short for the row;
-    // the encoders also refuse a row outside the picture, and the decoders
-    // store through pixelAt, which moves it to the nearest edge.
+    // Row codecs: one file row of row y to or from `length` bytes at `bytes`,
+    // by the same per-depth code that save and load use. Each refuses (false,
+    // nothing touched) a buffer too short for the row; the encoders also
+    // refuse a row outside the picture. The decoders move a row outside the
+    // picture to the nearest edge, with pixelAt's warning, and look indices up
+    // through tableColor, which gives white, with its warning, for an index
+    // the table lacks; unpackRow24 leaves alpha as it was, unpackRow32 takes
+    // the file's.
     bool packRow1(std::uint8_t* bytes, int length, int y) const;
     bool packRow4(std::uint8_t* bytes, int length, int y) const;
     bool packRow8(std::uint8_t* bytes, int length, int y) const;
@@ -168,12 +152,13 @@ public:
 
 private:
     Pixel& clampedPixelAt(int x, int y);
+    Pixel* clampedRow(int y);
     void resetState();
 
     int bitDepth = 24;
     int width = 1;
     int height = 1;
-    PixelGrid pixels;
+    std::unique_ptr<Pixel[], detail::FreeGrid> pixels;  // width x height, row after row from the top
     std::vector<Pixel> colorTable;  // empty exactly when the depth has no table
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;

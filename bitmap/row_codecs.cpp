@@ -1,0 +1,165 @@
+// The row codecs of every depth, then the public packRowN and unpackRowN of
+// BMP over them, side by side.
+#include "row_codecs.h"
+
+#include <cstring>
+
+#include "format.h"
+
+namespace vellumar {
+namespace detail {
+
+// ---------------------------------------------------------------- 32 bits
+
+void decodeRow32(const std::uint8_t* bytes, int width, Pixel* row) {
+    std::memcpy(row, bytes, 4 * static_cast<std::size_t>(width));
+}
+
+void encodeRow32(const Pixel* row, int width, std::uint8_t* bytes) {
+    std::memcpy(bytes, row, 4 * static_cast<std::size_t>(width));
+}
+
+// ---------------------------------------------------------------- 24 bits
+
+void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row) {
+    if (alpha == Alpha24::Kept) {
+        for (int x = 0; x < width; ++x, bytes += 3) {
+            row[x].blue = bytes[0];
+            row[x].green = bytes[1];
+            row[x].red = bytes[2];
+        }
+        return;
+    }
+    // Each pixel is moved as four bytes, stepping by three, and the fourth
+    // (the next pixel's blue) is then cleared as alpha. The last pixel is
+    // taken byte by byte: its fourth byte may lie past the row.
+    const int last = width - 1;
+    for (int x = 0; x < last; ++x, bytes += 3) {
+        Pixel pixel;
+        std::memcpy(&pixel, bytes, 4);
+        pixel.alpha = 0;
+        row[x] = pixel;
+    }
+    row[last] = Pixel{bytes[0], bytes[1], bytes[2], 0};
+}
+
+void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes) {
+    // The same the other way: four bytes out per pixel, stepping by three, so
+    // that the next pixel overwrites the fourth; the last pixel writes three.
+    const int last = width - 1;
+    for (int x = 0; x < last; ++x, bytes += 3) std::memcpy(bytes, &row[x], 4);
+    bytes[0] = row[last].blue;
+    bytes[1] = row[last].green;
+    bytes[2] = row[last].red;
+}
+
+// ---------------------------------------------------------------- 16 bits
+
+namespace {
+
+int shiftOf(unsigned mask) {
+    int shift = 0;
+    for (; mask > 31; mask >>= 1) ++shift;
+    return shift;
+}
+
+}  // namespace
+
+void ChannelMasks::computeShifts() {
+    redShift = shiftOf(red);
+    greenShift = shiftOf(green);
+    blueShift = shiftOf(blue);
+}
+
+void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks, Pixel* row) {
+    for (int x = 0; x < width; ++x, bytes += 2) {
+        const unsigned word = bytes[0] | bytes[1] << 8;
+        const auto channel = [word](std::uint16_t mask, int shift) {
+            return static_cast<std::uint8_t>(((word & mask) >> shift) << 3);
+        };
+        row[x] = Pixel{channel(masks.blue, masks.blueShift), channel(masks.green, masks.greenShift),
+                       channel(masks.red, masks.redShift), 0};
+    }
+}
+
+void encodeRow16(const Pixel* row, int width, std::uint8_t* bytes) {
+    for (int x = 0; x < width; ++x, bytes += 2) {
+        const unsigned word = (row[x].red >> 3) << 11 | (row[x].green >> 2) << 5 | (row[x].blue >> 3);
+        bytes[0] = static_cast<std::uint8_t>(word);
+        bytes[1] = static_cast<std::uint8_t>(word >> 8);
+    }
+}
+
+}  // namespace detail
+
+// ---------------------------------------------------------------- the public wrappers
+// The encoders read only rows inside the picture; the decoders write only
+// inside the grid (clampedRow) and look indices up through tableColor, which
+// refuses what the table lacks.
+
+using detail::holdsRow;
+
+bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
+    if (y < 0 || y >= height || !holdsRow(length, width, 1)) return false;
+    detail::encodeIndexedRow<1>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+    return true;
+}
+
+bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
+    if (!holdsRow(length, width, 1)) return false;
+    detail::decodeIndexedRow<1>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
+                                clampedRow(y));
+    return true;
+}
+
+bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
+    if (y < 0 || y >= height || !holdsRow(length, width, 4)) return false;
+    detail::encodeIndexedRow<4>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+    return true;
+}
+
+bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
+    if (!holdsRow(length, width, 4)) return false;
+    detail::decodeIndexedRow<4>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
+                                clampedRow(y));
+    return true;
+}
+
+bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
+    if (y < 0 || y >= height || !holdsRow(length, width, 8)) return false;
+    detail::encodeIndexedRow<8>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+    return true;
+}
+
+bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
+    if (!holdsRow(length, width, 8)) return false;
+    detail::decodeIndexedRow<8>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
+                                clampedRow(y));
+    return true;
+}
+
+bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
+    if (y < 0 || y >= height || !holdsRow(length, width, 24)) return false;
+    detail::encodeRow24(row(y), width, bytes);
+    return true;
+}
+
+bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
+    if (!holdsRow(length, width, 24)) return false;
+    detail::decodeRow24(bytes, width, detail::Alpha24::Kept, clampedRow(y));
+    return true;
+}
+
+bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
+    if (y < 0 || y >= height || !holdsRow(length, width, 32)) return false;
+    detail::encodeRow32(row(y), width, bytes);
+    return true;
+}
+
+bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
+    if (!holdsRow(length, width, 32)) return false;
+    detail::decodeRow32(bytes, width, clampedRow(y));
+    return true;
+}
+
+}  // namespace vellumar
