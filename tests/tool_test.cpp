@@ -414,7 +414,12 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     writeFileText(output, "earlier contents");
 
     const RunResult result = quorvel({input, output});
-    EXPECT_EQ(result.out, rowNumbers(256) + "dot = 0\n" + noDarkPixels + "\n");
+    const std::vector<std::string> lines = splitLines(result.out);
+    ASSERT_EQ(lines.size(), 256u + 3u) << result.out;
+    EXPECT_EQ(result.out.substr(0, rowNumbers(256).size()), rowNumbers(256));
+    EXPECT_EQ(lines[256], "dot = 0");
+    EXPECT_TRUE(lines[257].starts_with(recipeLead)) << lines[257];  // the recipe makes dark parts black
+    EXPECT_EQ(lines[258], noDarkPixels);
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(readFileText(output), "earlier contents");

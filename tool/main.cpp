@@ -86,9 +86,11 @@ int convert(const char* inputName, const char* outputName) {
     // data ran out: dots after a failed load mean a part of the input was read.
     const bool readInPart = !loaded && found.kept > 0;
     const bool recipeGiven = (loaded || readInPart) && reportInputSize(input);
-    // After a failed load the recipe comes once, at the latest just before the last line.
+    // After a failed load the recipe comes once, at the latest just before the
+    // last line; so it does before "no dark pixels", as the recipe makes every
+    // dark part of a picture black.
     const auto adviseRecipe = [&] {
-        if (!loaded && !recipeGiven) std::cout << recipeAdvice() << std::endl;
+        if (!recipeGiven) std::cout << recipeAdvice() << std::endl;
     };
 
     if (found.kept == 0) {
@@ -113,7 +115,7 @@ int convert(const char* inputName, const char* outputName) {
     }
     const bool saved = output.save(outputName);
 
-    adviseRecipe();
+    if (!loaded) adviseRecipe();
     if (!saved) {
         std::cout << "The output could not be written; check that its folder exists and can be written to."
                   << std::endl;
