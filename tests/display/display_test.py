@@ -89,19 +89,19 @@ def screen_red_green(xwd):
     fields = struct.unpack_from(">25I", xwd)  # the header is always big-endian
     header_size, width, height, byte_order = fields[0], fields[4], fields[5], fields[7]
     bits_per_pixel, bytes_per_line, red_mask, green_mask = fields[11], fields[12], fields[14], fields[15]
-    colours = fields[19]
+    colors = fields[19]
     if (width, height) != (WIDTH, HEIGHT):
         raise AssertionError(f"the screen is {width} x {height}")
     if bits_per_pixel != 32:
         raise AssertionError(f"the screen has {bits_per_pixel} bits per pixel")
-    image = xwd[header_size + 12 * colours :]
+    image = xwd[header_size + 12 * colors :]
     rows = [image[y * bytes_per_line : y * bytes_per_line + 4 * width] for y in range(height)]
     pixels = b"".join(rows)
 
     def plane(mask):
         shift = (mask & -mask).bit_length() - 1
         if mask >> shift != 0xFF or shift % 8:
-            raise AssertionError(f"a colour mask of {mask:#x}")
+            raise AssertionError(f"a color mask of {mask:#x}")
         byte = shift // 8 if byte_order == 0 else 3 - shift // 8  # 0: least significant byte first
         return pixels[byte::4]
 

@@ -85,11 +85,11 @@ def magick_read(path) -> Picture:
     width, height = int(fields["WIDTH"]), int(fields["HEIGHT"])
     channels, maximum = int(fields["DEPTH"]), int(fields["MAXVAL"])
     samples = [value * 255 // maximum for value in output[header_end:]]
-    colour = channels - (channels % 2 == 0)  # gray, gray+alpha, RGB, RGBA
+    color = channels - (channels % 2 == 0)  # gray, gray+alpha, RGB, RGBA
     rgb = bytearray()
     for pixel in range(width * height):
         start = pixel * channels
-        rgb += bytes(samples[start : start + 3]) if colour == 3 else bytes([samples[start]] * 3)
+        rgb += bytes(samples[start : start + 3]) if color == 3 else bytes([samples[start]] * 3)
     alpha = bytes(samples[channels - 1 :: channels]) if channels % 2 == 0 else None
     return Picture(width, height, bytes(rgb), alpha)
 
@@ -183,36 +183,36 @@ class WrittenByPeers(PeerTestCase):
         super().setUp()
         generator = random.Random(5)
         pixels = self.WIDTH * self.HEIGHT
-        self.truecolour = bytes(generator.randrange(256) for _ in range(3 * pixels))
+        self.truecolor = bytes(generator.randrange(256) for _ in range(3 * pixels))
         self.alpha = bytes(generator.randrange(256) for _ in range(pixels))
         self.indexed = {}
-        for colours in (2, 16, 200):
-            palette = [(0, 0, 0), (255, 255, 255)] if colours == 2 else random_palette(generator, colours)
-            indices = bytes(generator.randrange(colours) for _ in range(pixels))
-            self.indexed[colours] = (palette, indices)
+        for colors in (2, 16, 200):
+            palette = [(0, 0, 0), (255, 255, 255)] if colors == 2 else random_palette(generator, colors)
+            indices = bytes(generator.randrange(colors) for _ in range(pixels))
+            self.indexed[colors] = (palette, indices)
 
-    def indexed_rgb(self, colours):
-        palette, indices = self.indexed[colours]
+    def indexed_rgb(self, colors):
+        palette, indices = self.indexed[colors]
         return bytes(channel for index in indices for channel in palette[index])
 
     # Sources handed to ImageMagick, as plain netpbm files.
-    def netpbm_source(self, colours=None, with_alpha=False):
-        rgb = self.truecolour if colours is None else self.indexed_rgb(colours)
+    def netpbm_source(self, colors=None, with_alpha=False):
+        rgb = self.truecolor if colors is None else self.indexed_rgb(colors)
         if with_alpha:
             path = self.path("source_alpha.pam")
             header = (f"P7\nWIDTH {self.WIDTH}\nHEIGHT {self.HEIGHT}\nDEPTH 4\nMAXVAL 255\n"
                       "TUPLTYPE RGB_ALPHA\nENDHDR\n").encode()
             body = b"".join(rgb[3 * i : 3 * i + 3] + self.alpha[i : i + 1] for i in range(len(self.alpha)))
         else:
-            path = self.path(f"source_{colours}.ppm")
+            path = self.path(f"source_{colors}.ppm")
             header, body = f"P6\n{self.WIDTH} {self.HEIGHT}\n255\n".encode(), rgb
         with open(path, "wb") as file:
             file.write(header + body)
         return path
 
-    def magick_write(self, name, options, colours=None, with_alpha=False, prefix="bmp"):
+    def magick_write(self, name, options, colors=None, with_alpha=False, prefix="bmp"):
         path = self.path(name)
-        run([MAGICK, self.netpbm_source(colours, with_alpha), *options, f"{prefix}:{path}"])
+        run([MAGICK, self.netpbm_source(colors, with_alpha), *options, f"{prefix}:{path}"])
         return path
 
     def pillow_write(self, name, mode):
@@ -221,15 +221,15 @@ class WrittenByPeers(PeerTestCase):
             _, indices = self.indexed[2]
             image = Image.frombytes("L", size, bytes(255 * i for i in indices)).convert("1", dither=Image.Dither.NONE)
         elif mode == "L":
-            image = Image.frombytes("L", size, self.truecolour[::3])
+            image = Image.frombytes("L", size, self.truecolor[::3])
         elif mode == "P":
             palette, indices = self.indexed[200]
             image = Image.frombytes("P", size, indices)
-            image.putpalette([channel for colour in palette for channel in colour])
+            image.putpalette([channel for color in palette for channel in color])
         elif mode == "RGB":
-            image = Image.frombytes("RGB", size, self.truecolour)
+            image = Image.frombytes("RGB", size, self.truecolor)
         else:
-            image = Image.frombytes("RGB", size, self.truecolour)
+            image = Image.frombytes("RGB", size, self.truecolor)
             image.putalpha(Image.frombytes("L", size, self.alpha))
         path = self.path(name)
         image.save(path, "BMP")
@@ -237,7 +237,7 @@ class WrittenByPeers(PeerTestCase):
 
     def accepted_cases(self):
         """(name, writer, info header size, depth, compression) of every file `load` accepts."""
-        truecolour = ["-type", "TrueColor"]
+        truecolor = ["-type", "TrueColor"]
         palette = ["-type", "Palette", "-compress", "None"]
         # ImageMagick writes a 108-byte header without a rendering intent, 124 bytes with one.
         header_options = {40: ([], "bmp3"), 108: (["-intent", "Undefined"], "bmp"),
@@ -252,11 +252,11 @@ class WrittenByPeers(PeerTestCase):
                 "magick_32.bmp", ["-define", "bmp3:alpha=true"], with_alpha=True, prefix="bmp3"), 40, 32, 0),
         ]
         for header, (intent, prefix) in header_options.items():
-            for depth, colours, options in ((1, 2, palette), (4, 16, palette), (8, 200, palette),
-                                            (24, None, truecolour)):
+            for depth, colors, options in ((1, 2, palette), (4, 16, palette), (8, 200, palette),
+                                            (24, None, truecolor)):
                 name = f"magick_{depth}_{header}"
-                cases.append((name, lambda name=name, colours=colours, options=options + intent, prefix=prefix:
-                              self.magick_write(f"{name}.bmp", options, colours, prefix=prefix), header, depth, 0))
+                cases.append((name, lambda name=name, colors=colors, options=options + intent, prefix=prefix:
+                              self.magick_write(f"{name}.bmp", options, colors, prefix=prefix), header, depth, 0))
             # Its 40-byte 16-bit files claim colour masks but carry none, so only the long headers are used.
             if header != 40:
                 for subtype in ("RGB565", "RGB555"):
@@ -313,9 +313,9 @@ class WrittenByPeers(PeerTestCase):
             ("magick_os2", ["-type", "TrueColor"], None, False, "bmp2", None,
              message(" has an unsupported info header size of 12 bytes.")),
         ]
-        for name, options, colours, with_alpha, prefix, kind, expected_message in cases:
+        for name, options, colors, with_alpha, prefix, kind, expected_message in cases:
             with self.subTest(name):
-                path = self.magick_write(f"{name}.bmp", options, colours, with_alpha, prefix)
+                path = self.magick_write(f"{name}.bmp", options, colors, with_alpha, prefix)
                 if kind:
                     self.assertEqual(bmp_header(path)[1:3], kind, "the peer wrote another kind of file")
                 loaded = vellumar("dump", path)

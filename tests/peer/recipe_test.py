@@ -53,15 +53,15 @@ class Shape:
 
     kind: str
     numbers: tuple
-    colour: str
+    color: str
 
     def draw(self):
         # ImageMagick puts pixel i's centre at coordinate i.
         if self.kind == "disc":
             x, y, r = self.numbers
-            return ["-fill", self.colour, "-draw", f"circle {x - 0.5},{y - 0.5} {x - 0.5},{y - 0.5 - r}"]
+            return ["-fill", self.color, "-draw", f"circle {x - 0.5},{y - 0.5} {x - 0.5},{y - 0.5 - r}"]
         left, top, right, bottom = self.numbers
-        return ["-fill", self.colour, "-draw", f"rectangle {left},{top} {right - 1},{bottom - 1}"]
+        return ["-fill", self.color, "-draw", f"rectangle {left},{top} {right - 1},{bottom - 1}"]
 
     def distance(self, x, y):
         """Signed distance of a point from the edge, negative inside."""
