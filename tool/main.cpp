@@ -86,9 +86,9 @@ int convert(const char* inputName, const char* outputName) {
     // data ran out: dots after a failed load mean a part of the input was read.
     const bool readInPart = !loaded && found.kept > 0;
     const bool recipeGiven = (loaded || readInPart) && reportInputSize(input);
-    // After a failed load the recipe comes once, at the latest just before the
-    // last line; so it does before "no dark pixels", as the recipe makes every
-    // dark part of a picture black.
+    // The recipe is given at most once a run: in the size line, or else just
+    // before the last line of a run whose input could not be read in full or
+    // has no dark pixels (the recipe makes every dark part black).
     const auto adviseRecipe = [&] {
         if (!recipeGiven) std::cout << recipeAdvice() << std::endl;
     };
