@@ -12,7 +12,6 @@ namespace vellumar {
 using detail::hasColorTable;
 using detail::isSupportedDepth;
 using detail::report;
-using detail::Severity;
 using detail::white;
 
 namespace {

@@ -1,14 +1,14 @@
 // The reader's safe read of fixed-size items.
 #pragma once
 
-#include <cstdio>
+#include "byte_stream.h"
 
 namespace vellumar {
 
 // Reads count items of itemSize bytes into destination. False, reading nothing,
-// once the stream has met its end; false when fewer than count whole items
+// once the source has met its end; false when fewer than count whole items
 // arrive. Only whole items are stored: a failed read leaves the rest of
 // destination as it was.
-bool readExact(void* destination, int itemSize, int count, std::FILE* file);
+bool readExact(void* destination, int itemSize, int count, detail::ByteSource& source);
 
 }  // namespace vellumar

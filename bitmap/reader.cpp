@@ -4,19 +4,22 @@
 //   3. the colour table or the colour masks, and any extra data;
 //   4. the rows, bottom-up, each decoded straight into its row of the grid.
 // Every value in the file is hostile until checked: sizes are tested in 64-bit
-// arithmetic before anything is allocated, and the stream is read strictly in
-// order, never repositioned.
+// arithmetic before anything is allocated, and the bytes, from a file or from
+// memory, are read strictly in order and never past their end.
 #include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
+#include "byte_stream.h"
 #include "file_stream.h"
 #include "format.h"
 #include "grid_memory.h"
@@ -27,38 +30,27 @@
 namespace vellumar {
 
 using detail::report;
-using detail::Severity;
 
-bool readExact(void* destination, int itemSize, int count, std::FILE* file) {
-    if (std::feof(file) || itemSize <= 0 || count < 0) return false;
+using detail::ByteSource;
+
+bool readExact(void* destination, int itemSize, int count, ByteSource& source) {
+    if (source.endMet() || itemSize <= 0 || count < 0) return false;
     if (count == 0) return true;  // nothing asked, nothing missing
     const std::size_t bytes = static_cast<std::size_t>(itemSize) * static_cast<std::size_t>(count);
     std::array<unsigned char, 64> small;
     std::vector<unsigned char> large(bytes > small.size() ? bytes : 0);
     unsigned char* temporary = bytes > small.size() ? large.data() : small.data();
-    const std::size_t itemsRead = std::fread(temporary, static_cast<std::size_t>(itemSize),
-                                             static_cast<std::size_t>(count), file);
+    const std::size_t itemsRead = source.read(temporary, bytes) / static_cast<std::size_t>(itemSize);
     std::memcpy(destination, temporary, itemsRead * static_cast<std::size_t>(itemSize));
     return itemsRead == static_cast<std::size_t>(count);
 }
 
 namespace {
 
-// Consumes up to count bytes, stopping at the end of the file; a small buffer
-// serves any count, so the file alone cannot inflate an allocation.
-void skipBytes(std::FILE* file, std::int64_t count) {
-    std::array<unsigned char, 4096> scratch;
-    while (count > 0) {
-        const auto chunk = static_cast<std::size_t>(std::min<std::int64_t>(count, scratch.size()));
-        if (std::fread(scratch.data(), 1, chunk, file) != chunk) return;
-        count -= static_cast<std::int64_t>(chunk);
-    }
-}
-
 // Reads one header field with its own width; false when it could not be read.
 template <typename Field>
-bool readField(Field& field, std::FILE* file) {
-    return readExact(&field, sizeof field, 1, file);
+bool readField(Field& field, ByteSource& source) {
+    return readExact(&field, sizeof field, 1, source);
 }
 
 // ---------------------------------------------------------------- 1. the headers
@@ -73,32 +65,32 @@ enum class HeadersRead { Complete, NotBmp, Short };
 // The signature, then every field of both headers, each with its own width,
 // in host order afterwards. A file too short to hold a signature is taken as
 // a corrupted BMP file, not as some other kind of file.
-HeadersRead readHeaders(std::FILE* file, Headers& headers) {
+HeadersRead readHeaders(ByteSource& source, Headers& headers) {
     bool allRead = true;
     std::array<unsigned char, 2> signature{};
-    if (readExact(signature.data(), 2, 1, file)) {
+    if (readExact(signature.data(), 2, 1, source)) {
         if (signature[0] != 'B' || signature[1] != 'M') return HeadersRead::NotBmp;
     } else {
         allRead = false;
     }
     BITMAPFILEHEADER& fileHeader = headers.file;
-    allRead &= readField(fileHeader.bfSize, file);
-    allRead &= readField(fileHeader.bfReserved1, file);
-    allRead &= readField(fileHeader.bfReserved2, file);
-    allRead &= readField(fileHeader.bfOffBits, file);
+    allRead &= readField(fileHeader.bfSize, source);
+    allRead &= readField(fileHeader.bfReserved1, source);
+    allRead &= readField(fileHeader.bfReserved2, source);
+    allRead &= readField(fileHeader.bfOffBits, source);
 
     BITMAPINFOHEADER& info = headers.info;
-    allRead &= readField(info.biSize, file);
-    allRead &= readField(info.biWidth, file);
-    allRead &= readField(info.biHeight, file);
-    allRead &= readField(info.biPlanes, file);
-    allRead &= readField(info.biBitCount, file);
-    allRead &= readField(info.biCompression, file);
-    allRead &= readField(info.biSizeImage, file);
-    allRead &= readField(info.biXPelsPerMeter, file);
-    allRead &= readField(info.biYPelsPerMeter, file);
-    allRead &= readField(info.biClrUsed, file);
-    allRead &= readField(info.biClrImportant, file);
+    allRead &= readField(info.biSize, source);
+    allRead &= readField(info.biWidth, source);
+    allRead &= readField(info.biHeight, source);
+    allRead &= readField(info.biPlanes, source);
+    allRead &= readField(info.biBitCount, source);
+    allRead &= readField(info.biCompression, source);
+    allRead &= readField(info.biSizeImage, source);
+    allRead &= readField(info.biXPelsPerMeter, source);
+    allRead &= readField(info.biYPelsPerMeter, source);
+    allRead &= readField(info.biClrUsed, source);
+    allRead &= readField(info.biClrImportant, source);
     if (detail::hostIsBigEndian()) {
         fileHeader.swapByteOrder();
         info.swapByteOrder();
@@ -190,47 +182,48 @@ int rowsPerBlock(std::size_t paddedLength, int height) {
 // At 1, 4 and 8 bits: the colour table, after any info header bytes past the
 // 40 read. A short file leaves the standard entries it does not reach; the
 // entries the file does not give at all become white.
-void readColorTable(std::FILE* file, const Layout& layout, const std::string& name, std::vector<Pixel>& table) {
-    skipBytes(file, layout.headerTail);
+void readColorTable(ByteSource& source, const Layout& layout, const std::string& name, std::vector<Pixel>& table) {
+    source.skip(layout.headerTail);
     if (layout.tableEntries < static_cast<int>(table.size())) {
         report(Severity::Warning, {"file " + name + " has an underspecified",
                                    "color table. The table will be padded with extra",
                                    "white (255,255,255,0) entries."});
     }
-    readExact(table.data(), sizeof(Pixel), layout.tableEntries, file);
+    readExact(table.data(), sizeof(Pixel), layout.tableEntries, source);
     std::fill(table.begin() + layout.tableEntries, table.end(), detail::white);
 }
 
 // At 16 bits: the file's own three masks, red, green, blue, each the low half
 // of a 4-byte value, or 5-5-5 without them. A mask the file ends before keeps
 // its value.
-detail::ChannelMasks readChannelMasks(std::FILE* file, const Layout& layout) {
+detail::ChannelMasks readChannelMasks(ByteSource& source, const Layout& layout) {
     detail::ChannelMasks masks;
     if (layout.fileMasks) {
         std::uint16_t unusedHighHalf = 0;
         for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
-            if (readField(*mask, file)) *mask = detail::swapIfBigEndian(*mask);
-            readField(unusedHighHalf, file);
+            if (readField(*mask, source)) *mask = detail::swapIfBigEndian(*mask);
+            readField(unusedHighHalf, source);
         }
     }
     masks.computeShifts();
     return masks;
 }
 
-void skipExtraData(std::FILE* file, const Layout& layout, const std::string& name) {
+void skipExtraData(ByteSource& source, const Layout& layout, const std::string& name) {
     if (layout.extraBytes <= 0) return;
     report(Severity::Warning, {"Extra meta data detected in file " + name, "Data will be skipped."});
-    skipBytes(file, layout.extraBytes);
+    source.skip(layout.extraBytes);
 }
 
 // ---------------------------------------------------------------- 4. the rows
 
 // Fills the grid (width x height, row after row from the top) from the file's
-// rows, bottom row first, a block of rows per read; a row is decoded only once
-// it has arrived whole. False, after the message, when the file ends first:
+// rows, bottom row first, a block of rows at a time, decoded in place from
+// memory or from the block a file is read into; a row is decoded only once
+// it has arrived whole. False, after the message, when the data ends first:
 // the row it ends in and every row above it are painted white. table holds
 // the 2^depth entries of an indexed depth.
-bool readRows(std::FILE* file, const Layout& layout, const Pixel* table, const detail::ChannelMasks& masks,
+bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, const detail::ChannelMasks& masks,
               std::uint8_t* block, int blockRows, Pixel* grid) {
     const int width = layout.width;
     const int height = layout.height;
@@ -250,13 +243,14 @@ bool readRows(std::FILE* file, const Layout& layout, const Pixel* table, const d
 
     for (int done = 0; done < height;) {
         const int wanted = std::min(blockRows, height - done);
-        const std::size_t arrived = std::fread(block, 1, static_cast<std::size_t>(wanted) * paddedLength, file);
+        std::size_t arrived = 0;
+        const std::uint8_t* rows = source.view(static_cast<std::size_t>(wanted) * paddedLength, block, arrived);
         const int complete = static_cast<int>(arrived / paddedLength);
         // Block row k is grid row height - 1 - done - k. The last is decoded
         // first, so that the grid is written in ascending addresses, which
         // the memory prefetcher follows.
         for (int k = complete - 1; k >= 0; --k) {
-            decode(block + static_cast<std::size_t>(k) * paddedLength, rowAt(height - 1 - done - k));
+            decode(rows + static_cast<std::size_t>(k) * paddedLength, rowAt(height - 1 - done - k));
         }
         done += complete;
         if (complete < wanted) {
@@ -269,19 +263,90 @@ bool readRows(std::FILE* file, const Layout& layout, const Pixel* table, const d
     return true;
 }
 
+// ---------------------------------------------------------------- the first step, for load and readBmpInfo
+
+// The headers read and checked, with the message that refuses them.
+struct LayoutRead {
+    enum class Outcome {
+        Accepted,
+        NotBmp,          // no BMP signature: load leaves the object as it was
+        HeadersRefused,  // cut inside the headers, or an info header load cannot read
+        LayoutRefused,   // headers read whole, their values refused
+    };
+    Outcome outcome = Outcome::Accepted;
+    Headers headers;
+    Layout layout;
+    Refusal refusal;
+};
+
+LayoutRead readLayout(ByteSource& source, const std::string& name) {
+    using Outcome = LayoutRead::Outcome;
+    LayoutRead read;
+    switch (readHeaders(source, read.headers)) {
+        case HeadersRead::NotBmp:
+            read.outcome = Outcome::NotBmp;
+            read.refusal = {name + " is not a Windows BMP file!"};
+            return read;
+        case HeadersRead::Short:
+            read.outcome = Outcome::HeadersRefused;
+            read.refusal = {name + " is obviously corrupted."};
+            return read;
+        case HeadersRead::Complete:
+            break;
+    }
+    // The old 12-byte header keeps its fields at other offsets.
+    if (read.headers.info.biSize < detail::infoHeaderSize) {
+        read.outcome = Outcome::HeadersRefused;
+        read.refusal = {name + " has an unsupported info header size of " +
+                        std::to_string(read.headers.info.biSize) + " bytes."};
+        return read;
+    }
+    std::variant<Layout, Refusal> checked = checkLayout(read.headers, name);
+    if (Refusal* refusal = std::get_if<Refusal>(&checked)) {
+        read.outcome = Outcome::LayoutRefused;
+        read.refusal = std::move(*refusal);
+    } else {
+        read.layout = std::get<Layout>(checked);
+    }
+    return read;
+}
+
+std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name) {
+    const LayoutRead read = readLayout(source, name);
+    if (read.outcome != LayoutRead::Outcome::Accepted) {
+        report(Severity::Error, read.refusal);
+        return std::nullopt;
+    }
+    return BmpInfo{read.layout.width, read.layout.height, read.layout.depth};
+}
+
+std::string nameOrDefault(const char* name) { return name != nullptr ? name : memoryName; }
+
+std::vector<std::string> openFailure(const char* fileName) {
+    return {std::string("Cannot open file ") + fileName + " for input."};
+}
+
 }  // namespace
 
 bool BMP::load(const char* fileName) {
-    const std::string name = fileName;
     detail::FileStream stream = detail::openFile(fileName, "rb");
     if (!stream) {
-        report(Severity::Error, {"Cannot open file " + name + " for input."});
+        report(Severity::Error, openFailure(fileName));
         changeBitDepth(1);
         resize(1, 1);
         return false;
     }
-    std::FILE* file = stream.get();
+    ByteSource source(stream.get());
+    return loadFrom(source, fileName);
+}
 
+bool BMP::load(std::span<const std::uint8_t> bytes, const char* name) {
+    ByteSource source(bytes);
+    return loadFrom(source, nameOrDefault(name));
+}
+
+bool BMP::loadFrom(ByteSource& source, const std::string& name) {
+    using Outcome = LayoutRead::Outcome;
     const auto refuse = [&](const Refusal& lines) {
         report(Severity::Error, lines);
         resetState();
@@ -289,39 +354,31 @@ bool BMP::load(const char* fileName) {
     };
 
     // 1. The headers.
-    Headers headers;
-    switch (readHeaders(file, headers)) {
-        case HeadersRead::NotBmp:
-            report(Severity::Error, {name + " is not a Windows BMP file!"});
-            return false;  // and the object stays as it was
-        case HeadersRead::Short:
-            return refuse({name + " is obviously corrupted."});
-        case HeadersRead::Complete:
-            break;
+    const LayoutRead read = readLayout(source, name);
+    if (read.outcome == Outcome::NotBmp) {
+        report(Severity::Error, read.refusal);
+        return false;  // and the object stays as it was
     }
-    // The old 12-byte header keeps its fields at other offsets.
-    if (headers.info.biSize < detail::infoHeaderSize) {
-        return refuse({name + " has an unsupported info header size of " + std::to_string(headers.info.biSize) +
-                       " bytes."});
-    }
-    // Taken even from a file refused below.
-    xPelsPerMeter = headers.info.biXPelsPerMeter;
-    yPelsPerMeter = headers.info.biYPelsPerMeter;
-    const std::variant<Layout, Refusal> checked = checkLayout(headers, name);
-    if (const Refusal* refusal = std::get_if<Refusal>(&checked)) return refuse(*refusal);
-    const Layout& layout = std::get<Layout>(checked);
+    if (read.outcome == Outcome::HeadersRefused) return refuse(read.refusal);
+    // Taken even from a file whose values are refused.
+    xPelsPerMeter = read.headers.info.biXPelsPerMeter;
+    yPelsPerMeter = read.headers.info.biYPelsPerMeter;
+    if (read.outcome == Outcome::LayoutRefused) return refuse(read.refusal);
+    const Layout& layout = read.layout;
 
     // 2. The memory, all of it taken before anything more is read. The old
     // grid goes first, so that a load never holds two. The new one is not
     // painted: every row read is stored in full, and readRows paints the rows
-    // a short file leaves out. Nor is the block cleared, as every read
-    // overwrites what is then decoded.
+    // the data leaves out. Nor is the block cleared, as every read overwrites
+    // what is then decoded; bytes in memory are decoded in place, without one.
     const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(layout.width, layout.depth));
     const int blockRows = rowsPerBlock(paddedLength, layout.height);
     std::unique_ptr<std::uint8_t[]> block;
     pixels.reset();
     try {
-        block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(blockRows) * paddedLength);
+        if (source.copies()) {
+            block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(blockRows) * paddedLength);
+        }
         pixels = detail::allocateUnpaintedGrid(static_cast<std::size_t>(layout.width) *
                                                static_cast<std::size_t>(layout.height));
     } catch (const std::bad_alloc&) {
@@ -332,13 +389,28 @@ bool BMP::load(const char* fileName) {
 
     // 3. Between the headers and the rows.
     changeBitDepth(layout.depth);  // the standard table, for the file's entries to overwrite
-    if (detail::hasColorTable(layout.depth)) readColorTable(file, layout, name, colorTable);
+    if (detail::hasColorTable(layout.depth)) readColorTable(source, layout, name, colorTable);
     detail::ChannelMasks masks;
-    if (layout.depth == 16) masks = readChannelMasks(file, layout);
-    skipExtraData(file, layout, name);
+    if (layout.depth == 16) masks = readChannelMasks(source, layout);
+    skipExtraData(source, layout, name);
 
     // 4. The rows.
-    return readRows(file, layout, colorTable.data(), masks, block.get(), blockRows, pixels.get());
+    return readRows(source, layout, colorTable.data(), masks, block.get(), blockRows, pixels.get());
+}
+
+std::optional<BmpInfo> readBmpInfo(const char* fileName) {
+    detail::FileStream stream = detail::openFile(fileName, "rb");
+    if (!stream) {
+        report(Severity::Error, openFailure(fileName));
+        return std::nullopt;
+    }
+    ByteSource source(stream.get());
+    return infoFrom(source, fileName);
+}
+
+std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name) {
+    ByteSource source(bytes);
+    return infoFrom(source, nameOrDefault(name));
 }
 
 }  // namespace vellumar

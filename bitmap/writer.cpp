@@ -9,6 +9,7 @@
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
+#include "byte_stream.h"
 #include "file_stream.h"
 #include "format.h"
 #include "messages.h"
@@ -17,48 +18,38 @@
 namespace vellumar {
 
 using detail::report;
-using detail::Severity;
 
 namespace {
 
-// A file opened for writing whose first short write ends all writing: later
-// writes do nothing, and the failure is reported once.
-class OutputFile {
+// Bytes going out through a sink, where the first short write ends all
+// writing: later writes do nothing, and the failure is reported once.
+class Output {
 public:
-    explicit OutputFile(const char* fileName) : file(detail::openFile(fileName, "wb")) {}
+    explicit Output(detail::ByteSink& destination) : sink(destination) {}
 
-    bool isOpen() const { return file != nullptr; }
-
-    void write(const void* data, std::size_t itemSize, std::size_t count) {
-        if (failed) return;
-        if (std::fwrite(data, itemSize, count, file.get()) != count) fail();
+    void write(const void* data, std::size_t count) {
+        if (!failed && !sink.write(data, count)) fail();
     }
 
     // One header field, with its own width.
     template <typename Field>
     void writeField(Field value) {
-        write(&value, sizeof value, 1);
-    }
-
-    // Buffered data reaches the file only here, so closing can fail too.
-    bool close() {
-        if (std::fclose(file.release()) != 0 && !failed) fail();
-        return !failed;
+        write(&value, sizeof value);
     }
 
     bool hasFailed() const { return failed; }
 
+private:
     void fail() {
         failed = true;
         report(Severity::Error, {"Could not write proper amount of data."});
     }
 
-private:
-    detail::FileStream file;
+    detail::ByteSink& sink;
     bool failed = false;
 };
 
-void writeHeaders(OutputFile& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info) {
+void writeHeaders(Output& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info) {
     if (detail::hostIsBigEndian()) {
         file.swapByteOrder();
         info.swapByteOrder();
@@ -82,7 +73,7 @@ void writeHeaders(OutputFile& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info)
     out.writeField(info.biClrImportant);
 }
 
-void writeColorMasks(OutputFile& out) {
+void writeColorMasks(Output& out) {
     const std::uint16_t unusedHighBytes = 0;
     for (std::uint16_t mask : {detail::redMask565, detail::greenMask565, detail::blueMask565}) {
         out.writeField(detail::swapIfBigEndian(mask));
@@ -167,62 +158,78 @@ int rowsPerWrite(std::size_t paddedLength, int height) {
     return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
 }
 
-}  // namespace
+// False, after the message, when the picture's file would not fit the
+// format's 32-bit sizes.
+bool fitsFormat(const BMP& image, const std::string& name) {
+    if (detail::fitsBmpFormat(image.getWidth(), image.getHeight(), image.getBitDepth())) return true;
+    report(Severity::Error, {"Cannot save " + name + ": the picture is too large for a BMP file."});
+    return false;
+}
 
-bool BMP::save(const char* fileName) const {
-    if (!detail::fitsBmpFormat(width, height, bitDepth)) {
-        report(Severity::Error,
-               {std::string("Cannot save ") + fileName + ": the picture is too large for a BMP file."});
-        return false;
+// One save of a picture that fits the format: the memory is taken when the
+// writer is made, before any byte goes out, and writeTo writes the whole file.
+// All sizes are below 2^31, so the narrowing casts are exact.
+class Writer {
+public:
+    explicit Writer(const BMP& picture)
+        : image(picture),
+          depth(picture.getBitDepth()),
+          paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
+          bufferRows(rowsPerWrite(paddedLength, picture.getHeight())),
+          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength)) {
+        // The encoders fill each row's pixel bytes, so only the padding after
+        // them is cleared, once.
+        const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(picture.getWidth(), depth));
+        for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
+            std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
+        }
+        if (detail::hasColorTable(depth)) nearest.emplace(picture);
     }
 
-    // The memory first, so that a failed allocation leaves no file behind.
-    // All sizes are below 2^31 (checked above), so the narrowing casts are
-    // exact. The buffer holds whole rows, at least one. The encoders fill
-    // each row's pixel bytes, so only the padding after them is cleared, once.
-    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, bitDepth));
-    const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(width, bitDepth));
-    const int bufferRows = rowsPerWrite(paddedLength, height);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength);
-    for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
-        std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
+    std::uint32_t pixelOffset() const { return static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(depth)); }
+    std::uint32_t imageSize() const {
+        return static_cast<std::uint32_t>(paddedLength * static_cast<std::size_t>(image.getHeight()));
     }
-    std::optional<NearestIndexCache> nearest;
-    if (!colorTable.empty()) nearest.emplace(*this);
+    std::size_t fileSize() const { return std::size_t{pixelOffset()} + imageSize(); }
 
-    OutputFile out(fileName);
-    if (!out.isOpen()) {
-        report(Severity::Error, {std::string("Cannot open file ") + fileName + " for output."});
-        return false;
+    // False, after the message, when the sink took less than it was given.
+    bool writeTo(detail::ByteSink& sink) {
+        Output out(sink);
+        writeHeaders(out, fileHeader(), infoHeader());
+        if (depth == 16) {
+            writeColorMasks(out);
+        } else if (detail::hasColorTable(depth)) {
+            for (int i = 0; i < image.colorCount(); ++i) out.writeField(image.tableColor(i));
+        }
+        writeRows(out);
+        return !out.hasFailed();
     }
 
-    const auto imageSize = static_cast<std::uint32_t>(paddedLength * static_cast<std::size_t>(height));
-    const auto pixelOffset = static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(bitDepth));
+private:
+    BITMAPFILEHEADER fileHeader() const {
+        BITMAPFILEHEADER header;
+        header.bfSize = pixelOffset() + imageSize();
+        header.bfReserved1 = 0;
+        header.bfReserved2 = 0;
+        header.bfOffBits = pixelOffset();
+        return header;
+    }
 
-    BITMAPFILEHEADER fileHeader;
-    fileHeader.bfSize = pixelOffset + imageSize;
-    fileHeader.bfReserved1 = 0;
-    fileHeader.bfReserved2 = 0;
-    fileHeader.bfOffBits = pixelOffset;
-
-    BITMAPINFOHEADER infoHeader;
-    infoHeader.biSize = detail::infoHeaderSize;
-    infoHeader.biWidth = width;
-    infoHeader.biHeight = height;  // positive: rows are stored bottom-up
-    infoHeader.biPlanes = 1;
-    infoHeader.biBitCount = static_cast<std::uint16_t>(bitDepth);
-    infoHeader.biCompression = bitDepth == 16 ? 3 : 0;  // 16 bits are written as 5-6-5 bit fields
-    infoHeader.biSizeImage = imageSize;
-    infoHeader.biXPelsPerMeter = xPelsPerMeter != 0 ? xPelsPerMeter : detail::defaultPelsPerMeter;
-    infoHeader.biYPelsPerMeter = yPelsPerMeter != 0 ? yPelsPerMeter : detail::defaultPelsPerMeter;
-    infoHeader.biClrUsed = 0;  // the table is always written whole
-    infoHeader.biClrImportant = 0;
-
-    writeHeaders(out, fileHeader, infoHeader);
-    if (bitDepth == 16) {
-        writeColorMasks(out);
-    } else if (!colorTable.empty()) {
-        out.write(colorTable.data(), sizeof(Pixel), colorTable.size());
+    BITMAPINFOHEADER infoHeader() const {
+        BITMAPINFOHEADER info;
+        info.biSize = detail::infoHeaderSize;
+        info.biWidth = image.getWidth();
+        info.biHeight = image.getHeight();  // positive: rows are stored bottom-up
+        info.biPlanes = 1;
+        info.biBitCount = static_cast<std::uint16_t>(depth);
+        info.biCompression = depth == 16 ? 3 : 0;  // 16 bits are written as 5-6-5 bit fields
+        info.biSizeImage = imageSize();
+        const auto resolution = [](int value) { return value != 0 ? value : detail::defaultPelsPerMeter; };
+        info.biXPelsPerMeter = resolution(image.getXPelsPerMeter());
+        info.biYPelsPerMeter = resolution(image.getYPelsPerMeter());
+        info.biClrUsed = 0;  // the table is always written whole
+        info.biClrImportant = 0;
+        return info;
     }
 
     // The rows, bottom row first, each encoded straight from the grid into
@@ -230,26 +237,70 @@ bool BMP::save(const char* fileName) const {
     // encoded top to bottom, so that the grid is read in ascending addresses,
     // which the memory prefetcher follows; read bottom-up, each row would
     // start a new stream.
-    const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
-        switch (bitDepth) {
-            case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
-            case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
-            case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
-            case 16: detail::encodeRow16(pixelRow, width, bytes); break;
-            case 24: detail::encodeRow24(pixelRow, width, bytes); break;
-            case 32: detail::encodeRow32(pixelRow, width, bytes); break;
+    void writeRows(Output& out) {
+        const int width = image.getWidth();
+        const int height = image.getHeight();
+        const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
+            switch (depth) {
+                case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
+                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
+                case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
+                case 16: detail::encodeRow16(pixelRow, width, bytes); break;
+                case 24: detail::encodeRow24(pixelRow, width, bytes); break;
+                case 32: detail::encodeRow32(pixelRow, width, bytes); break;
+            }
+        };
+        for (int done = 0; done < height && !out.hasFailed();) {
+            const int count = std::min(bufferRows, height - done);
+            const int top = height - done - count;  // the buffer holds grid rows top to top + count - 1
+            for (int y = top; y < top + count; ++y) {
+                encode(image.row(y), buffer.get() + static_cast<std::size_t>(top + count - 1 - y) * paddedLength);
+            }
+            out.write(buffer.get(), static_cast<std::size_t>(count) * paddedLength);
+            done += count;
         }
-    };
-    for (int done = 0; done < height && !out.hasFailed();) {
-        const int count = std::min(bufferRows, height - done);
-        const int top = height - done - count;  // the buffer holds grid rows top to top + count - 1
-        for (int y = top; y < top + count; ++y) {
-            encode(row(y), buffer.get() + static_cast<std::size_t>(top + count - 1 - y) * paddedLength);
-        }
-        out.write(buffer.get(), 1, static_cast<std::size_t>(count) * paddedLength);
-        done += count;
     }
-    return out.close();
+
+    const BMP& image;
+    int depth;
+    std::size_t paddedLength;
+    int bufferRows;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    std::optional<NearestIndexCache> nearest;
+};
+
+std::string nameOrDefault(const char* name) { return name != nullptr ? name : memoryName; }
+
+}  // namespace
+
+bool BMP::save(const char* fileName) const {
+    if (!fitsFormat(*this, fileName)) return false;
+    Writer writer(*this);  // the memory first, so that a failed allocation leaves no file behind
+
+    detail::FileStream file = detail::openFile(fileName, "wb");
+    if (!file) {
+        report(Severity::Error, {std::string("Cannot open file ") + fileName + " for output."});
+        return false;
+    }
+    detail::ByteSink sink(file.get());
+    if (!writer.writeTo(sink)) return false;
+    // Buffered data reaches the file only at closing, so closing can fail too.
+    if (std::fclose(file.release()) != 0) {
+        report(Severity::Error, {"Could not write proper amount of data."});
+        return false;
+    }
+    return true;
+}
+
+bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const {
+    if (!fitsFormat(*this, nameOrDefault(name))) return false;
+    Writer writer(*this);
+    std::vector<std::uint8_t> file;
+    file.reserve(writer.fileSize());  // so that no write reallocates
+    detail::ByteSink sink(file);
+    writer.writeTo(sink);  // memory takes every byte it is given
+    bytes.swap(file);
+    return true;
 }
 
 }  // namespace vellumar

@@ -56,29 +56,44 @@ Bytes edited(const std::function<void(Headers&)>& edit) {
 // ---------------------------------------------------------------------------
 // readExact
 
-TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheFileHasEnded) {
-    const ScratchFile scratch("read_exact", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
-    const std::string path = scratch.name();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+// The same reads from a file and from the same bytes in memory.
+TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheSourceHasEnded) {
+    const Bytes tenBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    const auto readFrom = [](vellumar::detail::ByteSource& source) {
+        std::uint8_t whole[4] = {};
+        EXPECT_TRUE(vellumar::readExact(whole, 2, 2, source));
+        EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
+
+        EXPECT_TRUE(vellumar::readExact(whole, 4, 0, source)) << "nothing asked, nothing missing";
+
+        // Six bytes remain: one whole item of four, then two bytes of a second.
+        std::uint8_t partial[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+        EXPECT_FALSE(vellumar::readExact(partial, 4, 2, source));
+        EXPECT_EQ(std::vector<std::uint8_t>(partial, partial + 8),
+                  (std::vector<std::uint8_t>{5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
+
+        std::uint8_t after = 0xEE;
+        EXPECT_FALSE(vellumar::readExact(&after, 1, 1, source));
+        EXPECT_FALSE(vellumar::readExact(&after, 1, 0, source)) << "the end was already met";
+        EXPECT_EQ(after, 0xEE);
+    };
+
+    const ScratchFile scratch("read_exact", tenBytes);
+    std::FILE* file = std::fopen(scratch.name(), "rb");
     ASSERT_NE(file, nullptr);
-
-    std::uint8_t whole[4] = {};
-    EXPECT_TRUE(vellumar::readExact(whole, 2, 2, file));
-    EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
-
-    EXPECT_TRUE(vellumar::readExact(whole, 4, 0, file)) << "nothing asked, nothing missing";
-
-    // Six bytes remain: one whole item of four, then two bytes of a second.
-    std::uint8_t partial[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-    EXPECT_FALSE(vellumar::readExact(partial, 4, 2, file));
-    EXPECT_EQ(std::vector<std::uint8_t>(partial, partial + 8),
-              (std::vector<std::uint8_t>{5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
-
-    std::uint8_t after = 0xEE;
-    EXPECT_FALSE(vellumar::readExact(&after, 1, 1, file));
-    EXPECT_FALSE(vellumar::readExact(&after, 1, 0, file)) << "the end of the file was already met";
-    EXPECT_EQ(after, 0xEE);
+    vellumar::detail::ByteSource fromFile(file);
+    {
+        SCOPED_TRACE("from a file");
+        readFrom(fromFile);
+    }
     std::fclose(file);
+
+    // A heap copy of exactly ten bytes, so that the sanitizer build sees any read past them.
+    const auto copy = std::make_unique<std::uint8_t[]>(tenBytes.size());
+    std::copy(tenBytes.begin(), tenBytes.end(), copy.get());
+    vellumar::detail::ByteSource fromMemory(std::span<const std::uint8_t>(copy.get(), tenBytes.size()));
+    SCOPED_TRACE("from memory");
+    readFrom(fromMemory);
 }
 
 // ---------------------------------------------------------------------------

@@ -1,22 +1,34 @@
 // Vellumar: an in-memory bitmap with a colour table, and a reader and writer
-// for uncompressed BMP files at 1, 4, 8, 16, 24 and 32 bits per pixel.
+// for uncompressed BMP files at 1, 4, 8, 16, 24 and 32 bits per pixel, from
+// and to files or bytes in memory.
 //
-// The library reports every problem as a message on standard output (while
-// `warningsEnabled` is on) and carries on; nothing in it exits the program.
+// The library reports every problem as a message and carries on; nothing in
+// it exits the program. Messages go to standard output unless a program sets
+// `messageHandler`; `warningsEnabled` silences them all.
 //
 // Memory is the one exception to "report and carry on". The constructor,
 // `resize` and `changeBitDepth` allocate the grid or the colour table, and
-// `save` its write buffer, before they change anything: when the memory cannot
-// be had they throw std::bad_alloc, leaving the object (and, for `save`, the
-// file) as it was. Only `load` catches a failed allocation, of its grid or its
-// block of file rows, and turns it into its refusal "<file> is too large
-// (W x H pixels)." Printing a message allocates too, so in principle any
-// operation that reports something can throw std::bad_alloc.
+// `save` its write buffer (and, into memory, the whole file), before they
+// change anything: when the memory cannot be had they throw std::bad_alloc,
+// leaving the object, and the file or byte buffer, as it was. Only `load`
+// catches a failed allocation, of its grid or its block of file rows, and
+// turns it into its refusal "<file> is too large (W x H pixels)." Printing a
+// message allocates too, so in principle any operation that reports something
+// can throw std::bad_alloc.
+//
+// Every setting here (`warningsEnabled`, `messageHandler`) is one variable
+// shared by the whole program, not a property of one object; set them before
+// threads that use the library start. A BMP object is used by one thread at a
+// time.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 namespace vellumar {
@@ -32,8 +44,32 @@ struct Pixel {
 };
 static_assert(sizeof(Pixel) == 4, "a Pixel is exactly the four bytes of a table entry");
 
-// While on, the library prints its errors and warnings; nothing else depends on it.
+// While on, the library reports its errors and warnings; nothing else depends on it.
 extern bool warningsEnabled;
+
+enum class Severity { Error, Warning };
+
+// One library message as it is reported.
+struct Message {
+    Severity severity = Severity::Error;
+    // Its lines in order, bare: no prefix, indent or newline.
+    std::span<const std::string> lines;
+
+    // The message as standard output shows it: "Vellumar Error: " or
+    // "Vellumar Warning: " before the first line, 15 or 17 spaces before each
+    // further one, and every line ended by '\n'.
+    std::string text() const;
+};
+
+// Where messages go. Empty, as it starts: to standard output, a line at a
+// time, each line flushed. Set: every message is handed to it, whole and
+// once, and nothing is printed. It is called during the operation that
+// reports, on that operation's thread, and must not throw; the lines it is
+// given live only for the call. While warningsEnabled is off it is not called.
+extern std::function<void(const Message&)> messageHandler;
+
+// The name messages give to bytes in memory loaded, saved or queried without one.
+inline constexpr const char* memoryName = "<memory>";
 
 // base multiplied by itself exponent times, starting from 1 (so exponent <= 0 gives 1).
 int integerPower(int base, int exponent);
@@ -69,6 +105,8 @@ struct BITMAPINFOHEADER {
 };
 
 namespace detail {
+class ByteSource;
+
 // Frees a pixel grid. The library makes its grids itself (bitmap/grid_memory.cpp):
 // unpainted where a load is about to overwrite them, and big ones on huge-page
 // boundaries. Nothing outside the library needs this.
@@ -127,9 +165,18 @@ public:
     // Writes the image as a BMP file at its own depth; false when the file
     // cannot be opened or written, or the image is too large for the format.
     bool save(const char* fileName) const;
+    // The same file, into bytes: on success they are replaced by the whole
+    // file; on refusal (too large for the format) they are left as they were.
+    // name stands for the file name in messages.
+    bool save(std::vector<std::uint8_t>& bytes, const char* name = memoryName) const;
+
     // Reads a BMP file into the object; false when the file cannot be opened,
     // its headers are refused or its pixel data ends early.
     bool load(const char* fileName);
+    // The same from a file's bytes in memory, with the same checks, results and
+    // messages, name standing for the file name; nothing past bytes.size() is
+    // read, and bytes that end early are a file that ends early.
+    bool load(std::span<const std::uint8_t> bytes, const char* name = memoryName);
 
     // Row codecs: one file row of row y to or from `length` bytes at `bytes`,
     // by the same per-depth code that save and load use. Each refuses (false,
@@ -151,6 +198,7 @@ public:
     bool unpackRow32(const std::uint8_t* bytes, int length, int y);
 
 private:
+    bool loadFrom(detail::ByteSource& source, const std::string& name);
     Pixel& clampedPixelAt(int x, int y);
     Pixel* clampedRow(int y);
     void resetState();
@@ -163,5 +211,20 @@ private:
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;
 };
+
+// What a BMP file's headers declare, as load would take it.
+struct BmpInfo {
+    int width = 0;
+    int height = 0;
+    int bitDepth = 0;
+};
+
+// The size and depth a BMP file or its bytes declare, read from the headers
+// alone: no pixel is decoded and nothing is allocated for them. Empty, with
+// load's message, for every file load refuses by its headers (one it cannot
+// open, without a BMP signature, cut inside the headers, or declaring what
+// load does not read). A file whose data ends early still gives its info.
+std::optional<BmpInfo> readBmpInfo(const char* fileName);
+std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name = memoryName);
 
 }  // namespace vellumar
