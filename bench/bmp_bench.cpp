@@ -1,5 +1,6 @@
 // Vellumar's load and save of a 4096 x 4096 picture at 1, 8, 24 and 32 bits,
-// beside the stb codecs and two floors, all on the same files:
+// from and to files and bytes in memory, beside the stb codecs and floors,
+// all on the same files:
 //   read floor:  one fread of the whole file into a buffer that already
 //                exists, plus the first touch of a fresh grid of 4 bytes a
 //                pixel (allocated, offered huge pages as load does, memset):
@@ -231,6 +232,89 @@ void writeFloor(benchmark::State& state, int depth) {
     }
 }
 
+// The same loads and saves with the file's bytes already in memory. The
+// memory read floor is a copy of those bytes into a buffer that already
+// exists plus the fresh grid touched once; the memory write floor is a fresh
+// buffer of the file's size, offered huge pages as save offers its buffer,
+// filled by one copy.
+void loadVellumarMemory(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    for (auto _ : state) {
+        BMP image;
+        if (!image.load(p.fileBytes)) state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(image.pixelAt(side - 1, side - 1));
+    }
+    state.counters["peak_MiB"] = peakGrowthMiB([&] {
+        BMP image;
+        image.load(p.fileBytes);
+    });
+}
+
+void loadStbMemory(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    for (auto _ : state) {
+        int width = 0, height = 0, channels = 0;
+        unsigned char* data = stbi_load_from_memory(p.fileBytes.data(), static_cast<int>(p.fileBytes.size()), &width,
+                                                    &height, &channels, 0);
+        if (data == nullptr) state.SkipWithError("stbi_load_from_memory failed");
+        benchmark::DoNotOptimize(data);
+        stbi_image_free(data);
+    }
+}
+
+void memoryReadFloor(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    std::vector<unsigned char> buffer(p.fileBytes.size());
+    const std::size_t pixelCount = std::size_t{side} * side;
+    for (auto _ : state) {
+        std::memcpy(buffer.data(), p.fileBytes.data(), buffer.size());
+        benchmark::DoNotOptimize(buffer.data());
+        const vellumar::detail::GridStorage grid = vellumar::detail::allocateUnpaintedGrid(pixelCount);
+        std::memset(static_cast<void*>(grid.get()), 0xFF, pixelCount * sizeof(Pixel));
+        benchmark::DoNotOptimize(grid.get());
+        benchmark::ClobberMemory();
+    }
+}
+
+void saveVellumarMemory(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    std::vector<std::uint8_t> bytes;
+    for (auto _ : state) {
+        std::vector<std::uint8_t> fresh;
+        if (!p.image.save(fresh)) state.SkipWithError("save failed");
+        benchmark::DoNotOptimize(fresh.data());
+        bytes.swap(fresh);
+    }
+    if (bytes != p.fileBytes) state.SkipWithError("save wrote different bytes");
+}
+
+void saveStbMemory(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    const auto append = [](void* context, void* data, int size) {
+        auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+        const auto* first = static_cast<const unsigned char*>(data);
+        bytes->insert(bytes->end(), first, first + size);
+    };
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes;
+        if (!stbi_write_bmp_to_func(append, &bytes, side, side, depth / 8, p.interleaved.data())) {
+            state.SkipWithError("stbi_write_bmp_to_func failed");
+        }
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
+void memoryWriteFloor(benchmark::State& state, int depth) {
+    const Picture& p = picture(depth);
+    for (auto _ : state) {
+        std::vector<unsigned char> bytes;
+        bytes.reserve(p.fileBytes.size());
+        vellumar::detail::adviseHugePages(bytes.data(), bytes.capacity());
+        bytes.insert(bytes.end(), p.fileBytes.begin(), p.fileBytes.end());
+        benchmark::DoNotOptimize(bytes.data());
+    }
+}
+
 // A 1,078-byte file whose headers declare 268,435,455 x 1 pixels at 8 bits,
 // just under load's cap of 2^28, with its colour table and not one row byte.
 // load accepts it, takes a 1 GiB grid and paints it white, as the row is
@@ -385,7 +469,7 @@ public:
         std::ostream& out = GetOutputStream();
         out << "\n| measure | Vellumar ms | floor ms | ratio to floor | stb ms | ratio to stb | peak MiB |\n"
             << "|---|---:|---:|---:|---:|---:|---:|\n";
-        for (const char* operation : {"load", "save"}) {
+        for (const char* operation : {"load", "save", "load-memory", "save-memory"}) {
             for (int depth : depths) {
                 const std::string stem = std::string(operation) + "/" + std::to_string(depth) + "/";
                 timeRow(out, std::string(operation) + " " + std::to_string(depth) + " bits", stem + "vellumar",
@@ -495,6 +579,18 @@ int main(int argc, char** argv) {
         add("save/" + d + "/vellumar", saveVellumar, depth);
         if (depth >= 24) add("save/" + d + "/stb", saveStb, depth);
         add("save/" + d + "/floor", writeFloor, depth);
+    }
+    for (int depth : depths) {
+        const std::string d = std::to_string(depth);
+        add("load-memory/" + d + "/vellumar", loadVellumarMemory, depth);
+        add("load-memory/" + d + "/stb", loadStbMemory, depth);
+        add("load-memory/" + d + "/floor", memoryReadFloor, depth);
+    }
+    for (int depth : depths) {
+        const std::string d = std::to_string(depth);
+        add("save-memory/" + d + "/vellumar", saveVellumarMemory, depth);
+        if (depth >= 24) add("save-memory/" + d + "/stb", saveStbMemory, depth);
+        add("save-memory/" + d + "/floor", memoryWriteFloor, depth);
     }
     // One load is enough for a memory figure, and it paints a whole GiB.
     benchmark::RegisterBenchmark("load/huge-row/vellumar", loadHugeRow)

@@ -12,6 +12,7 @@
 #include "byte_stream.h"
 #include "file_stream.h"
 #include "format.h"
+#include "grid_memory.h"
 #include "messages.h"
 #include "row_codecs.h"
 
@@ -297,6 +298,7 @@ bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const {
     Writer writer(*this);
     std::vector<std::uint8_t> file;
     file.reserve(writer.fileSize());  // so that no write reallocates
+    detail::adviseHugePages(file.data(), file.capacity());  // its pages are all fresh, as the grid's are
     detail::ByteSink sink(file);
     writer.writeTo(sink);  // memory takes every byte it is given
     bytes.swap(file);
