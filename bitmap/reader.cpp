@@ -1,6 +1,6 @@
 // The BMP reader, in the steps small decoders take:
 //   1. the headers, read and checked into a layout, or a refusal;
-//   2. the memory: the grid and one block of file rows, nothing else;
+//   2. the memory: the grid and, for a file, one block of its rows;
 //   3. the colour table or the colour masks, and any extra data;
 //   4. the rows, bottom-up, each decoded straight into its row of the grid.
 // Every value in the file is hostile until checked: sizes are tested in 64-bit
@@ -29,9 +29,8 @@
 
 namespace vellumar {
 
-using detail::report;
-
 using detail::ByteSource;
+using detail::report;
 
 bool readExact(void* destination, int itemSize, int count, ByteSource& source) {
     if (source.endMet() || itemSize <= 0 || count < 0) return false;
@@ -166,6 +165,53 @@ std::variant<Layout, Refusal> checkLayout(const Headers& headers, const std::str
     return layout;
 }
 
+// The whole first step, for load and readBmpInfo: the headers read and
+// checked, with the message that refuses them.
+struct LayoutRead {
+    enum class Outcome {
+        Accepted,
+        NotBmp,          // no BMP signature: load leaves the object as it was
+        HeadersRefused,  // cut inside the headers, or an info header load cannot read
+        LayoutRefused,   // headers read whole, their values refused
+    };
+    Outcome outcome = Outcome::Accepted;
+    Headers headers;
+    Layout layout;
+    Refusal refusal;
+};
+
+LayoutRead readLayout(ByteSource& source, const std::string& name) {
+    using Outcome = LayoutRead::Outcome;
+    LayoutRead read;
+    switch (readHeaders(source, read.headers)) {
+        case HeadersRead::NotBmp:
+            read.outcome = Outcome::NotBmp;
+            read.refusal = {name + " is not a Windows BMP file!"};
+            return read;
+        case HeadersRead::Short:
+            read.outcome = Outcome::HeadersRefused;
+            read.refusal = {name + " is obviously corrupted."};
+            return read;
+        case HeadersRead::Complete:
+            break;
+    }
+    // The old 12-byte header keeps its fields at other offsets.
+    if (read.headers.info.biSize < detail::infoHeaderSize) {
+        read.outcome = Outcome::HeadersRefused;
+        read.refusal = {name + " has an unsupported info header size of " +
+                        std::to_string(read.headers.info.biSize) + " bytes."};
+        return read;
+    }
+    std::variant<Layout, Refusal> checked = checkLayout(read.headers, name);
+    if (Refusal* refusal = std::get_if<Refusal>(&checked)) {
+        read.outcome = Outcome::LayoutRefused;
+        read.refusal = std::move(*refusal);
+    } else {
+        read.layout = std::get<Layout>(checked);
+    }
+    return read;
+}
+
 // ---------------------------------------------------------------- 2. the memory
 
 // The block of file rows that each read fills: as many whole rows as fit in
@@ -263,53 +309,7 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
     return true;
 }
 
-// ---------------------------------------------------------------- the first step, for load and readBmpInfo
-
-// The headers read and checked, with the message that refuses them.
-struct LayoutRead {
-    enum class Outcome {
-        Accepted,
-        NotBmp,          // no BMP signature: load leaves the object as it was
-        HeadersRefused,  // cut inside the headers, or an info header load cannot read
-        LayoutRefused,   // headers read whole, their values refused
-    };
-    Outcome outcome = Outcome::Accepted;
-    Headers headers;
-    Layout layout;
-    Refusal refusal;
-};
-
-LayoutRead readLayout(ByteSource& source, const std::string& name) {
-    using Outcome = LayoutRead::Outcome;
-    LayoutRead read;
-    switch (readHeaders(source, read.headers)) {
-        case HeadersRead::NotBmp:
-            read.outcome = Outcome::NotBmp;
-            read.refusal = {name + " is not a Windows BMP file!"};
-            return read;
-        case HeadersRead::Short:
-            read.outcome = Outcome::HeadersRefused;
-            read.refusal = {name + " is obviously corrupted."};
-            return read;
-        case HeadersRead::Complete:
-            break;
-    }
-    // The old 12-byte header keeps its fields at other offsets.
-    if (read.headers.info.biSize < detail::infoHeaderSize) {
-        read.outcome = Outcome::HeadersRefused;
-        read.refusal = {name + " has an unsupported info header size of " +
-                        std::to_string(read.headers.info.biSize) + " bytes."};
-        return read;
-    }
-    std::variant<Layout, Refusal> checked = checkLayout(read.headers, name);
-    if (Refusal* refusal = std::get_if<Refusal>(&checked)) {
-        read.outcome = Outcome::LayoutRefused;
-        read.refusal = std::move(*refusal);
-    } else {
-        read.layout = std::get<Layout>(checked);
-    }
-    return read;
-}
+// ---------------------------------------------------------------- the entry points
 
 std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name) {
     const LayoutRead read = readLayout(source, name);
