@@ -1,6 +1,7 @@
 // Runs the fuzz target over files and directories named on the command line,
 // without libFuzzer, so that the seed corpus and the regression inputs run
-// as ordinary tests in every build.
+// as ordinary tests in every build. Every input here also goes through the
+// file forms: replays are few, and a sampled check must not depend on luck.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -8,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "load_save_target.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s file-or-directory...\n", argv[0]);
         return 2;
     }
+    quorvel::fuzzing::crossCheckEveryInput = true;
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         const fs::path target = argv[i];

@@ -1,10 +1,25 @@
 // Writes the project's own seed files for the fuzz target: one small picture
-// at each depth that `save` writes, with sizes that leave row padding.
+// at each depth that `save` writes, with sizes that leave row padding, and two
+// damaged copies of one of them, so that the replay meets a file cut in its
+// rows and one without a BMP signature even without the BMP corpus.
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include <vellumar/bmp.h>
+
+namespace {
+
+bool writeFile(const std::string& name, const std::vector<std::uint8_t>& bytes, std::size_t count) {
+    std::ofstream out(name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(count));
+    return static_cast<bool>(out);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -32,8 +47,15 @@ int main(int argc, char** argv) {
                 pixel.alpha = static_cast<std::uint8_t>(x * y);
             }
         }
-        const std::string name = directory + "/own-" + std::to_string(seed.depth) + "bit.bmp";
-        if (!picture.save(name.c_str())) return 1;
+        std::vector<std::uint8_t> bytes;
+        if (!picture.save(bytes)) return 1;
+        const std::string name = directory + "/own-" + std::to_string(seed.depth) + "bit";
+        if (!writeFile(name + ".bmp", bytes, bytes.size())) return 1;
+        if (seed.depth == 24) {
+            if (!writeFile(name + "-cut.bmp", bytes, bytes.size() - 3)) return 1;
+            bytes[1] = 'X';
+            if (!writeFile(name + "-unsigned.bmp", bytes, bytes.size())) return 1;
+        }
     }
     return 0;
 }

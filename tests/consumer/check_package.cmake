@@ -1,6 +1,7 @@
 # Run by CTest with cmake -P: builds and installs the project into a fresh
 # prefix, checks what landed there, then builds and runs the consumer project
-# against the install and again with the sources as a subproject.
+# (its own program and the README's example) against the install and again
+# with the sources as a subproject.
 #   -DSOURCE_DIR=  the project's sources      -DWORK_DIR=  scratch directory
 #   -DCONSUMER_DIR= tests/consumer            -DCXX_COMPILER= -DGENERATOR=
 cmake_minimum_required(VERSION 3.21)
@@ -41,7 +42,9 @@ run(${prefix}/bin/quorvel-scope --help OUTPUT_QUIET)
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/installed ${common} -DCMAKE_PREFIX_PATH=${prefix})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/installed)
 run(${WORK_DIR}/installed/consumer ${WORK_DIR}/installed.bmp)
+run(${WORK_DIR}/installed/readme_example)
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/subproject ${common} -DVELLUMAR_SOURCE_DIR=${SOURCE_DIR})
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/subproject -j 2)
 run(${WORK_DIR}/subproject/consumer ${WORK_DIR}/subproject.bmp)
+run(${WORK_DIR}/subproject/readme_example)
