@@ -1,6 +1,6 @@
-// Watches the program's allocations through operator new, so that a test can
-// see the largest single request made while it ran, or make large requests
-// fail as they would on a machine short of memory.
+// Watches the program's allocations through operator new, over-aligned ones
+// included, so that a test can see the largest single request made while it
+// ran, or make large requests fail as they would on a machine short of memory.
 #pragma once
 
 #include <cstddef>

@@ -9,6 +9,7 @@
 
 #include "allocation_probe.h"
 #include <vellumar/bmp.h>
+#include "memory_forms.h"
 #include "reader_support.h"
 
 #ifndef QUORVEL_BMPSUITE_DIR
@@ -67,6 +68,17 @@ TEST(Corpus, EveryFileLoadsOrIsRefusedWithoutHarm) {
         } else if (!shortData) {
             expectResetState(image);
         }
+    }
+}
+
+// Given a file's bytes and its name, the memory form of load leaves what the
+// file form leaves: the result, the messages and the whole picture.
+TEST(Corpus, EveryFileLoadsFromMemoryAsFromTheFile) {
+    const std::vector<fs::path> files = corpusFiles();
+    if (files.empty()) GTEST_SKIP() << "no corpus at " << corpus;
+    for (const fs::path& file : files) {
+        SCOPED_TRACE(file.string());
+        expectMemoryLoadLikeFile(file.string());
     }
 }
 

@@ -1,6 +1,7 @@
 // Helpers shared by the GoogleTest programs: scratch files and directories,
 // captured standard output, the library's messages as printed, the warnings
-// switch, colours and how a failing check prints a Pixel.
+// switch and the message handler, colours and how a failing check prints a
+// Pixel.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <system_error>
@@ -118,6 +120,19 @@ public:
 
 private:
     bool saved;
+};
+
+// Sets messageHandler for one scope and restores the old one after.
+class HandlerSetting {
+public:
+    explicit HandlerSetting(std::function<void(const vellumar::Message&)> handler)
+        : saved(std::exchange(vellumar::messageHandler, std::move(handler))) {}
+    ~HandlerSetting() { vellumar::messageHandler = std::move(saved); }
+    HandlerSetting(const HandlerSetting&) = delete;
+    HandlerSetting& operator=(const HandlerSetting&) = delete;
+
+private:
+    std::function<void(const vellumar::Message&)> saved;
 };
 
 // Colours are given red, green, blue, as people write them.
