@@ -223,7 +223,8 @@ struct BmpInfo {
 // alone: no pixel is decoded and nothing is allocated for them. Empty, with
 // load's message, for every file load refuses by its headers (one it cannot
 // open, without a BMP signature, cut inside the headers, or declaring what
-// load does not read). A file whose data ends early still gives its info.
+// load does not read); nothing is reported for headers it accepts. A file
+// whose data ends early still gives its info.
 std::optional<BmpInfo> readBmpInfo(const char* fileName);
 std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name = memoryName);
 
