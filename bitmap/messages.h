@@ -13,4 +13,7 @@ namespace vellumar::detail {
 // nothing at all while warningsEnabled is off.
 void report(Severity severity, const std::vector<std::string>& lines);
 
+// What messages call bytes in memory: the caller's name for them, else memoryName.
+inline std::string memoryNameOr(const char* name) { return name != nullptr ? name : memoryName; }
+
 }  // namespace vellumar::detail

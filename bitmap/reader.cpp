@@ -320,8 +320,6 @@ std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name) {
     return BmpInfo{read.layout.width, read.layout.height, read.layout.depth};
 }
 
-std::string nameOrDefault(const char* name) { return name != nullptr ? name : memoryName; }
-
 std::vector<std::string> openFailure(const char* fileName) {
     return {std::string("Cannot open file ") + fileName + " for input."};
 }
@@ -342,7 +340,7 @@ bool BMP::load(const char* fileName) {
 
 bool BMP::load(std::span<const std::uint8_t> bytes, const char* name) {
     ByteSource source(bytes);
-    return loadFrom(source, nameOrDefault(name));
+    return loadFrom(source, detail::memoryNameOr(name));
 }
 
 bool BMP::loadFrom(ByteSource& source, const std::string& name) {
@@ -410,7 +408,7 @@ std::optional<BmpInfo> readBmpInfo(const char* fileName) {
 
 std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name) {
     ByteSource source(bytes);
-    return infoFrom(source, nameOrDefault(name));
+    return infoFrom(source, detail::memoryNameOr(name));
 }
 
 }  // namespace vellumar

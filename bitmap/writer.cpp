@@ -22,6 +22,8 @@ using detail::report;
 
 namespace {
 
+void reportShortWrite() { report(Severity::Error, {"Could not write proper amount of data."}); }
+
 // Bytes going out through a sink, where the first short write ends all
 // writing: later writes do nothing, and the failure is reported once.
 class Output {
@@ -43,7 +45,7 @@ public:
 private:
     void fail() {
         failed = true;
-        report(Severity::Error, {"Could not write proper amount of data."});
+        reportShortWrite();
     }
 
     detail::ByteSink& sink;
@@ -270,8 +272,6 @@ private:
     std::optional<NearestIndexCache> nearest;
 };
 
-std::string nameOrDefault(const char* name) { return name != nullptr ? name : memoryName; }
-
 }  // namespace
 
 bool BMP::save(const char* fileName) const {
@@ -287,14 +287,14 @@ bool BMP::save(const char* fileName) const {
     if (!writer.writeTo(sink)) return false;
     // Buffered data reaches the file only at closing, so closing can fail too.
     if (std::fclose(file.release()) != 0) {
-        report(Severity::Error, {"Could not write proper amount of data."});
+        reportShortWrite();
         return false;
     }
     return true;
 }
 
 bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const {
-    if (!fitsFormat(*this, nameOrDefault(name))) return false;
+    if (!fitsFormat(*this, detail::memoryNameOr(name))) return false;
     Writer writer(*this);
     std::vector<std::uint8_t> file;
     file.reserve(writer.fileSize());  // so that no write reallocates
