@@ -10,6 +10,7 @@
 #include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "byte_stream.h"
+#include "color_choice.h"
 #include "file_stream.h"
 #include "format.h"
 #include "grid_memory.h"
@@ -84,70 +85,6 @@ void writeColorMasks(Output& out) {
     }
 }
 
-// The colour-table index of each colour a save meets, kept by colour so that
-// the nearest-colour search (a scan of up to 256 entries) runs once per
-// colour rather than once per pixel. The table's own colours are entered
-// first, each with its lowest index, which is what the search gives for an
-// exact match; other colours are entered as the search finds them, while
-// there is room. Only red, green and blue decide the search, so they alone
-// make the key. The table cannot change during a save.
-class NearestIndexCache {
-public:
-    explicit NearestIndexCache(const BMP& picture) : image(picture), slots(slotCount) {
-        for (int i = picture.colorCount() - 1; i >= 0; --i) {
-            const Pixel entry = picture.tableColor(i);
-            Slot& slot = find(keyOf(entry));
-            slot.key = keyOf(entry);
-            slot.index = static_cast<std::uint8_t>(i);  // lower indices overwrite higher ones
-        }
-        used = static_cast<std::size_t>(picture.colorCount());
-    }
-
-    std::uint8_t operator()(const Pixel& color) {
-        const std::uint32_t key = keyOf(color);
-        if (key == lastKey) return lastIndex;
-        Slot& slot = find(key);
-        if (slot.key != key) {
-            const std::uint8_t index = image.nearestTableIndex(color);
-            if (used >= slotCount / 2) return index;  // full enough: kept for no one
-            slot.key = key;
-            slot.index = index;
-            ++used;
-        }
-        lastKey = key;
-        lastIndex = slot.index;
-        return lastIndex;
-    }
-
-private:
-    static constexpr int slotBits = 13;
-    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;
-    static constexpr std::uint32_t noKey = 0xFFFFFFFF;  // keys use 24 bits
-
-    struct Slot {
-        std::uint32_t key = noKey;
-        std::uint8_t index = 0;
-    };
-
-    static std::uint32_t keyOf(const Pixel& color) {
-        return std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | color.blue;
-    }
-
-    // The slot holding key, or the empty slot where it would go; the table is
-    // never more than half full, so an empty slot is always met.
-    Slot& find(std::uint32_t key) {
-        std::size_t at = (key * 0x9E3779B1u) >> (32 - slotBits);
-        while (slots[at].key != key && slots[at].key != noKey) at = (at + 1) & (slotCount - 1);
-        return slots[at];
-    }
-
-    const BMP& image;
-    std::vector<Slot> slots;
-    std::size_t used = 0;
-    std::uint32_t lastKey = noKey;
-    std::uint8_t lastIndex = 0;
-};
-
 // The rows save gathers for one write: up to writeBufferBytes of them, since
 // the kernel takes a few large writes more cheaply than many small ones and
 // the grid is then read in long ascending runs; but no more than a sixteenth
@@ -179,14 +116,17 @@ public:
           depth(picture.getBitDepth()),
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
           bufferRows(rowsPerWrite(paddedLength, picture.getHeight())),
-          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength)) {
+          chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
+          bufferBytes(static_cast<std::size_t>(bufferRows) * paddedLength),
+          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes)) {
         // The encoders fill each row's pixel bytes, so only the padding after
         // them is cleared, once.
         const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(picture.getWidth(), depth));
-        for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
+        for (std::size_t at = pixelBytes; at < bufferBytes; at += paddedLength) {
             std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
         }
-        if (detail::hasColorTable(depth)) nearest.emplace(picture);
+        if (depth == 1) twoEntries.emplace(picture.tableColor(0), picture.tableColor(1));
+        if (depth == 4 || depth == 8) nearest.emplace(picture);
     }
 
     std::uint32_t pixelOffset() const { return static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(depth)); }
@@ -235,41 +175,51 @@ private:
         return info;
     }
 
-    // The rows, bottom row first, each encoded straight from the grid into
-    // the buffer, which goes out in one write. Within one buffer the rows are
-    // encoded top to bottom, so that the grid is read in ascending addresses,
-    // which the memory prefetcher follows; read bottom-up, each row would
-    // start a new stream.
+    // The rows, bottom row first, in chunks of bufferRows rows, the last
+    // chunk perhaps shorter. Each chunk is encoded straight from the grid into
+    // the buffer and goes out in one write.
     void writeRows(Output& out) {
-        const int width = image.getWidth();
-        const int height = image.getHeight();
-        const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
-            switch (depth) {
-                case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
-                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
-                case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
-                case 16: detail::encodeRow16(pixelRow, width, bytes); break;
-                case 24: detail::encodeRow24(pixelRow, width, bytes); break;
-                case 32: detail::encodeRow32(pixelRow, width, bytes); break;
-            }
-        };
-        for (int done = 0; done < height && !out.hasFailed();) {
-            const int count = std::min(bufferRows, height - done);
-            const int top = height - done - count;  // the buffer holds grid rows top to top + count - 1
-            for (int y = top; y < top + count; ++y) {
-                encode(image.row(y), buffer.get() + static_cast<std::size_t>(top + count - 1 - y) * paddedLength);
-            }
-            out.write(buffer.get(), static_cast<std::size_t>(count) * paddedLength);
-            done += count;
+        for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
+            encodeChunk(chunk, buffer.get());
+            out.write(buffer.get(), chunkBytes(chunk));
         }
     }
+
+    // Chunk c holds file rows c * bufferRows onward, which are grid rows
+    // counted up from the bottom. Within the chunk the rows are encoded top
+    // to bottom, so that the grid is read in ascending addresses, which the
+    // memory prefetcher follows; read bottom-up, each row would start a new
+    // stream.
+    void encodeChunk(int chunk, std::uint8_t* bytes) {
+        const int width = image.getWidth();
+        const int count = rowsIn(chunk);
+        const int top = image.getHeight() - chunk * bufferRows - count;  // grid rows top to top + count - 1
+        for (int y = top; y < top + count; ++y) {
+            std::uint8_t* rowBytes = bytes + static_cast<std::size_t>(top + count - 1 - y) * paddedLength;
+            const Pixel* pixelRow = image.row(y);
+            switch (depth) {
+                case 1: detail::encodeRow1(pixelRow, width, *twoEntries, rowBytes); break;
+                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, rowBytes); break;
+                case 8: nearest->indicesOf(pixelRow, width, rowBytes); break;
+                case 16: detail::encodeRow16(pixelRow, width, rowBytes); break;
+                case 24: detail::encodeRow24(pixelRow, width, rowBytes); break;
+                case 32: detail::encodeRow32(pixelRow, width, rowBytes); break;
+            }
+        }
+    }
+
+    int rowsIn(int chunk) const { return std::min(bufferRows, image.getHeight() - chunk * bufferRows); }
+    std::size_t chunkBytes(int chunk) const { return static_cast<std::size_t>(rowsIn(chunk)) * paddedLength; }
 
     const BMP& image;
     int depth;
     std::size_t paddedLength;
     int bufferRows;
+    int chunkCount;
+    std::size_t bufferBytes;
     std::unique_ptr<std::uint8_t[]> buffer;
-    std::optional<NearestIndexCache> nearest;
+    std::optional<detail::TwoEntryChoice> twoEntries;
+    std::optional<detail::NearestIndexCache> nearest;
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "color_choice.h"
 #include "pictures.h"
 #include "row_codecs.h"
 #include "test_support.h"
@@ -16,6 +17,7 @@
 
 namespace {
 
+using vellumar::BMP;
 using vellumar::Pixel;
 using vellumar::detail::VectorPath;
 using namespace quorvel::testing;
@@ -76,6 +78,81 @@ TEST(VectorPaths, TwentyFourBitRowsAreBlueGreenRedOnEveryPath) {
                 ASSERT_EQ(decoded[x], expected) << "pixel " << x;
             }
             for (std::size_t x = size; x < decoded.size(); ++x) ASSERT_EQ(decoded[x], guardPixel) << "pixel " << x;
+        }
+    }
+}
+
+TEST(VectorPaths, OneBitRowsTakeTheNearerOfTwoEntriesOnEveryPath) {
+    // Pairs of entries, and pixels among them: noise, each entry exactly, and
+    // colours as far from one entry as from the other.
+    const std::pair<Pixel, Pixel> tables[] = {
+        {black, white}, {white, black}, {rgb(9, 9, 9, 1), rgb(9, 9, 9, 2)}, {rgb(10, 10, 10), rgb(10, 10, 12)},
+        {rgb(250, 3, 128), rgb(4, 252, 130)}, {rgb(0, 0, 0), rgb(255, 0, 0)},
+    };
+    for (const auto& [entry0, entry1] : tables) {
+        BMP picture;
+        ASSERT_TRUE(picture.changeBitDepth(1));
+        ASSERT_TRUE(picture.setTableColor(0, entry0));
+        ASSERT_TRUE(picture.setTableColor(1, entry1));
+        const vellumar::detail::TwoEntryChoice choice(entry0, entry1);
+        const Pixel halfway = rgb(static_cast<std::uint8_t>((entry0.red + entry1.red) / 2),
+                                  static_cast<std::uint8_t>((entry0.green + entry1.green) / 2),
+                                  static_cast<std::uint8_t>((entry0.blue + entry1.blue) / 2));
+        for (VectorPath path : pathsHere()) {
+            for (int width : widths()) {
+                SCOPED_TRACE(nameOf(path) + ", width " + std::to_string(width) + ", entries " +
+                             testing::PrintToString(entry0) + " and " + testing::PrintToString(entry1));
+                const auto size = static_cast<std::size_t>(width);
+                std::vector<Pixel> pixels(size);
+                for (std::size_t x = 0; x < size; ++x) {
+                    const std::uint32_t h = mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(width));
+                    pixels[x] = h % 4 == 0   ? entry0
+                                : h % 4 == 1 ? entry1
+                                : h % 4 == 2 ? halfway
+                                             : noisePixel(static_cast<std::uint32_t>(x), 1);
+                }
+                const std::size_t length = (size + 7) / 8;
+                std::vector<std::uint8_t> bytes(length + 8, guardByte);
+                vellumar::detail::encodeRow1(pixels.data(), width, choice, bytes.data(), path);
+                for (std::size_t x = 0; x < size; ++x) {
+                    const int bit = (bytes[x / 8] >> (7 - x % 8)) & 1;
+                    ASSERT_EQ(bit, nearestIndexByRule(picture, pixels[x]))
+                        << "pixel " << x << ": " << testing::PrintToString(pixels[x]);
+                }
+                if (size % 8 != 0) {
+                    ASSERT_EQ(bytes[length - 1] & (0xFF >> (size % 8)), 0) << "the unused low bits";
+                }
+                for (std::size_t at = length; at < bytes.size(); ++at) ASSERT_EQ(bytes[at], guardByte) << "byte " << at;
+            }
+        }
+    }
+}
+
+TEST(VectorPaths, EightBitIndicesFollowTheNearestRuleOnEveryPath) {
+    // The standard table and one with twins; pixels of its colours, met
+    // again and again, among colours it lacks.
+    BMP picture;
+    ASSERT_TRUE(picture.changeBitDepth(8));
+    for (int twin : {17, 18, 200}) ASSERT_TRUE(picture.setTableColor(twin, rgb(0, 128, 0, 5)));
+    for (VectorPath path : pathsHere()) {
+        vellumar::detail::NearestIndexCache cache(picture);
+        for (int width : widths()) {
+            SCOPED_TRACE(nameOf(path) + ", width " + std::to_string(width));
+            const auto size = static_cast<std::size_t>(width);
+            std::vector<Pixel> pixels(size);
+            for (std::size_t x = 0; x < size; ++x) {
+                const std::uint32_t h = mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(width));
+                pixels[x] = h % 8 != 0 ? picture.tableColor(static_cast<int>(h >> 8 & 255))
+                                       : noisePixel(static_cast<std::uint32_t>(x), 8);
+                pixels[x].alpha = static_cast<std::uint8_t>(h >> 16);
+            }
+            std::vector<std::uint8_t> indices(size + 8, guardByte);
+            cache.indicesOf(pixels.data(), width, indices.data(), path);
+            for (std::size_t x = 0; x < size; ++x) {
+                ASSERT_EQ(indices[x], nearestIndexByRule(picture, pixels[x]))
+                    << "pixel " << x << ": " << testing::PrintToString(pixels[x]);
+            }
+            for (std::size_t at = size; at < indices.size(); ++at) ASSERT_EQ(indices[at], guardByte) << "byte " << at;
         }
     }
 }
