@@ -2,9 +2,13 @@
 // each encoded straight from its row of the grid and padded to 4 bytes.
 // Every value in the file is little-endian.
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <vellumar/bmp.h>
@@ -16,6 +20,7 @@
 #include "grid_memory.h"
 #include "messages.h"
 #include "row_codecs.h"
+#include "save_worker.h"
 
 namespace vellumar {
 
@@ -98,6 +103,19 @@ int rowsPerWrite(std::size_t paddedLength, int height) {
     return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
 }
 
+}  // namespace
+
+// Writing a big file to the page cache costs the kernel about as much as
+// encoding its rows costs save, so for big files a second thread encodes
+// buffers of rows while this one writes the buffers before them. Below this
+// size a thread's start would cost more than the overlap gains.
+std::int64_t detail::rowBytesForAWorker = std::int64_t{8} << 20;
+
+namespace {
+
+// The buffers the worker may fill ahead of the writing.
+constexpr int workerBuffers = 3;
+
 // False, after the message, when the picture's file would not fit the
 // format's 32-bit sizes.
 bool fitsFormat(const BMP& image, const std::string& name) {
@@ -117,16 +135,23 @@ public:
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
           bufferRows(rowsPerWrite(paddedLength, picture.getHeight())),
           chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
+          buffers(std::int64_t{picture.getHeight()} * detail::paddedRowLength(picture.getWidth(), depth) >=
+                          detail::rowBytesForAWorker
+                      ? workerBuffers
+                      : 1),
           bufferBytes(static_cast<std::size_t>(bufferRows) * paddedLength),
-          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(bufferBytes)) {
+          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(buffers) * bufferBytes)) {
         // The encoders fill each row's pixel bytes, so only the padding after
         // them is cleared, once.
         const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(picture.getWidth(), depth));
-        for (std::size_t at = pixelBytes; at < bufferBytes; at += paddedLength) {
+        for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(buffers) * bufferBytes; at += paddedLength) {
             std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
         }
         if (depth == 1) twoEntries.emplace(picture.tableColor(0), picture.tableColor(1));
-        if (depth == 4 || depth == 8) nearest.emplace(picture);
+        if (depth == 4 || depth == 8) {
+            nearest.emplace(picture);
+            if (buffers > 1) workerNearest.emplace(picture);
+        }
     }
 
     std::uint32_t pixelOffset() const { return static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(depth)); }
@@ -177,20 +202,100 @@ private:
 
     // The rows, bottom row first, in chunks of bufferRows rows, the last
     // chunk perhaps shorter. Each chunk is encoded straight from the grid into
-    // the buffer and goes out in one write.
+    // a buffer and goes out in one write; for a big file a worker thread
+    // helps with the encoding while this thread writes.
     void writeRows(Output& out) {
+        if (buffers > 1 && writeRowsWithWorker(out)) return;
         for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
-            encodeChunk(chunk, buffer.get());
+            encodeChunk(chunk, buffer.get(), nearest);
             out.write(buffer.get(), chunkBytes(chunk));
         }
+    }
+
+    // Chunks are encoded by whichever thread claims them first, in order,
+    // and only into a buffer whose last chunk is written; this thread writes
+    // them in order and, while the chunk it needs is not ready, encodes the
+    // next unclaimed one itself. So a worker that is slow to be scheduled, or
+    // never is, delays nothing but the one chunk it holds. Messages come from
+    // this thread alone: the worker only reads the picture and fills buffers,
+    // with a colour cache of its own. After the first failed write the
+    // worker stops at its next chunk; it is joined before this returns, on
+    // every path. False, with nothing written, when no thread could be started.
+    bool writeRowsWithWorker(Output& out) {
+        std::atomic<int> nextChunk = 0;  // chunks below it are claimed
+        std::atomic<int> written = 0;    // chunks below it are written
+        std::atomic<bool> stop = false;
+        std::vector<std::atomic<int>> encodedInto(static_cast<std::size_t>(buffers));  // last chunk in each buffer
+        for (std::atomic<int>& chunk : encodedInto) chunk.store(-1);
+        const auto claimFreeChunk = [&](int writtenSoFar) {
+            int chunk = nextChunk.load();
+            while (chunk < chunkCount && chunk < writtenSoFar + buffers) {
+                if (nextChunk.compare_exchange_weak(chunk, chunk + 1)) return chunk;
+            }
+            return -1;
+        };
+        const auto encodeClaimed = [&](int chunk, std::optional<detail::NearestIndexCache>& cache) {
+            encodeChunk(chunk, bufferOf(chunk), cache);
+            std::atomic<int>& slot = encodedInto[static_cast<std::size_t>(chunk % buffers)];
+            slot.store(chunk);
+            slot.notify_one();
+        };
+
+        std::thread worker;
+        try {
+            worker = std::thread([&]() noexcept {
+                while (!stop.load()) {
+                    const int writtenSoFar = written.load();
+                    const int chunk = claimFreeChunk(writtenSoFar);
+                    if (chunk >= 0) {
+                        encodeClaimed(chunk, workerNearest);
+                    } else if (nextChunk.load() >= chunkCount) {
+                        return;
+                    } else {
+                        written.wait(writtenSoFar);  // for a buffer to be written
+                    }
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        // However this thread leaves, the worker is told to stop, woken if it
+        // waits for a buffer, and joined.
+        struct Joiner {
+            std::thread& thread;
+            std::atomic<bool>& stopFlag;
+            std::atomic<int>& wake;
+            ~Joiner() {
+                stopFlag.store(true);
+                wake.store(std::numeric_limits<int>::max());
+                wake.notify_all();
+                thread.join();
+            }
+        } joiner{worker, stop, written};
+
+        for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
+            std::atomic<int>& slot = encodedInto[static_cast<std::size_t>(chunk % buffers)];
+            for (int last = slot.load(); last != chunk; last = slot.load()) {
+                const int claimed = claimFreeChunk(chunk);
+                if (claimed >= 0) {
+                    encodeClaimed(claimed, nearest);
+                } else {
+                    slot.wait(last);  // the worker holds this chunk
+                }
+            }
+            out.write(bufferOf(chunk), chunkBytes(chunk));
+            written.store(chunk + 1);
+            written.notify_one();
+        }
+        return true;
     }
 
     // Chunk c holds file rows c * bufferRows onward, which are grid rows
     // counted up from the bottom. Within the chunk the rows are encoded top
     // to bottom, so that the grid is read in ascending addresses, which the
     // memory prefetcher follows; read bottom-up, each row would start a new
-    // stream.
-    void encodeChunk(int chunk, std::uint8_t* bytes) {
+    // stream. cache: the colour cache of the encoding thread.
+    void encodeChunk(int chunk, std::uint8_t* bytes, std::optional<detail::NearestIndexCache>& cache) {
         const int width = image.getWidth();
         const int count = rowsIn(chunk);
         const int top = image.getHeight() - chunk * bufferRows - count;  // grid rows top to top + count - 1
@@ -199,8 +304,8 @@ private:
             const Pixel* pixelRow = image.row(y);
             switch (depth) {
                 case 1: detail::encodeRow1(pixelRow, width, *twoEntries, rowBytes); break;
-                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, rowBytes); break;
-                case 8: nearest->indicesOf(pixelRow, width, rowBytes); break;
+                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *cache, rowBytes); break;
+                case 8: cache->indicesOf(pixelRow, width, rowBytes); break;
                 case 16: detail::encodeRow16(pixelRow, width, rowBytes); break;
                 case 24: detail::encodeRow24(pixelRow, width, rowBytes); break;
                 case 32: detail::encodeRow32(pixelRow, width, rowBytes); break;
@@ -210,16 +315,21 @@ private:
 
     int rowsIn(int chunk) const { return std::min(bufferRows, image.getHeight() - chunk * bufferRows); }
     std::size_t chunkBytes(int chunk) const { return static_cast<std::size_t>(rowsIn(chunk)) * paddedLength; }
+    std::uint8_t* bufferOf(int chunk) const {
+        return buffer.get() + static_cast<std::size_t>(chunk % buffers) * bufferBytes;
+    }
 
     const BMP& image;
     int depth;
     std::size_t paddedLength;
     int bufferRows;
     int chunkCount;
+    int buffers;  // 1, or workerBuffers for a file big enough for a worker
     std::size_t bufferBytes;
-    std::unique_ptr<std::uint8_t[]> buffer;
+    std::unique_ptr<std::uint8_t[]> buffer;  // the buffers one after another
     std::optional<detail::TwoEntryChoice> twoEntries;
-    std::optional<detail::NearestIndexCache> nearest;
+    std::optional<detail::NearestIndexCache> nearest;        // this thread's
+    std::optional<detail::NearestIndexCache> workerNearest;  // the worker's
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <vellumar/bmp.h>
 #include "pictures.h"
+#include "save_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -25,10 +26,16 @@ struct Shape {
 // Heights on both sides of multiples of 16 rows, and widths with and without padding.
 const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
 
-class BlockRows : public ::testing::TestWithParam<int> {};
+struct DepthAndPath {
+    int depth;
+    SavePath path;
+};
+
+class BlockRows : public ::testing::TestWithParam<DepthAndPath> {};
 
 TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
-    const int depth = GetParam();
+    const int depth = GetParam().depth;
+    const SavePathSetting savePath(GetParam().path);
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         BMP original;
@@ -78,13 +85,21 @@ TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Depth" + std::to_string(info.param);
+std::vector<DepthAndPath> everyDepthAndPath() {
+    std::vector<DepthAndPath> cases;
+    for (SavePath path : {SavePath::OneThread, SavePath::WithWorker}) {
+        for (int depth : {1, 4, 8, 16, 24, 32}) cases.push_back({depth, path});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::ValuesIn(everyDepthAndPath()),
+                         [](const ::testing::TestParamInfo<DepthAndPath>& info) {
+                             return "Depth" + std::to_string(info.param.depth) + nameOf(info.param.path);
                          });
 
-// Saves image and checks that each pixel was written as the index the rule
-// gives.
+// Saves image both ways and checks that each pixel was written as the index
+// the rule gives.
 void expectEveryIndexByRule(const BMP& image) {
     const int depth = image.getBitDepth();
     const int width = image.getWidth();
@@ -93,20 +108,24 @@ void expectEveryIndexByRule(const BMP& image) {
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) expected.push_back(nearestIndexByRule(image, image.row(y)[x]));
     }
-    ScratchFile file;
-    ASSERT_TRUE(image.save(file.name()));
-    const Bytes bytes = readFileBytes(file.name());
-    const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
-    const std::size_t offset = le32(bytes, 10);
-    ASSERT_EQ(bytes.size(), offset + padded * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y) {
-        const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * padded;
-        for (int x = 0; x < width; ++x) {
-            const int bit = x * depth;
-            const int index = (bytes[row + static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) &
-                              ((1 << depth) - 1);
-            ASSERT_EQ(index, expected[static_cast<std::size_t>(y * width + x)])
-                << "pixel " << x << ", " << y << ": " << testing::PrintToString(image.row(y)[x]);
+    for (SavePath path : {SavePath::OneThread, SavePath::WithWorker}) {
+        SCOPED_TRACE(nameOf(path));
+        const SavePathSetting savePath(path);
+        ScratchFile file;
+        ASSERT_TRUE(image.save(file.name()));
+        const Bytes bytes = readFileBytes(file.name());
+        const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+        const std::size_t offset = le32(bytes, 10);
+        ASSERT_EQ(bytes.size(), offset + padded * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * padded;
+            for (int x = 0; x < width; ++x) {
+                const int bit = x * depth;
+                const int index = (bytes[row + static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) &
+                                  ((1 << depth) - 1);
+                ASSERT_EQ(index, expected[static_cast<std::size_t>(y * width + x)])
+                    << "pixel " << x << ", " << y << ": " << testing::PrintToString(image.row(y)[x]);
+            }
         }
     }
 }
