@@ -212,48 +212,56 @@ private:
         }
     }
 
-    // Chunks are encoded by whichever thread claims them first, in order,
-    // and only into a buffer whose last chunk is written; this thread writes
-    // them in order and, while the chunk it needs is not ready, encodes the
-    // next unclaimed one itself. So a worker that is slow to be scheduled, or
-    // never is, delays nothing but the one chunk it holds. Messages come from
-    // this thread alone: the worker only reads the picture and fills buffers,
-    // with a colour cache of its own. After the first failed write the
-    // worker stops at its next chunk; it is joined before this returns, on
-    // every path. False, with nothing written, when no thread could be started.
+    // Chunks are encoded by whichever thread claims one first, and only into
+    // a buffer whose last chunk is written: so at most `buffers` chunks from
+    // the next to write on. This thread writes them in order and, while the
+    // chunk it must write next is not ready, encodes the nearest unclaimed
+    // one itself; the worker takes the farthest. A worker that is slow to be
+    // scheduled, or never is, thus holds up at most the one chunk it works
+    // on, and only when this thread has caught up with it. Messages come
+    // from this thread alone: the worker only reads the picture and fills
+    // buffers, with a colour cache of its own. After the first failed write
+    // the worker stops at its next chunk; it is joined before this returns,
+    // on every path. False, with nothing written, when no thread could be
+    // started.
     bool writeRowsWithWorker(Output& out) {
-        std::atomic<int> nextChunk = 0;  // chunks below it are claimed
-        std::atomic<int> written = 0;    // chunks below it are written
+        std::atomic<int> written = 0;  // chunks below it are written
         std::atomic<bool> stop = false;
-        std::vector<std::atomic<int>> encodedInto(static_cast<std::size_t>(buffers));  // last chunk in each buffer
-        for (std::atomic<int>& chunk : encodedInto) chunk.store(-1);
-        const auto claimFreeChunk = [&](int writtenSoFar) {
-            int chunk = nextChunk.load();
-            while (chunk < chunkCount && chunk < writtenSoFar + buffers) {
-                if (nextChunk.compare_exchange_weak(chunk, chunk + 1)) return chunk;
-            }
-            return -1;
+        // For each buffer, the last chunk claimed for it and the last one
+        // encoded into it.
+        std::vector<std::atomic<int>> claimed(static_cast<std::size_t>(buffers));
+        std::vector<std::atomic<int>> encoded(static_cast<std::size_t>(buffers));
+        for (std::atomic<int>& chunk : claimed) chunk.store(-1);
+        for (std::atomic<int>& chunk : encoded) chunk.store(-1);
+        const auto slot = [&](std::vector<std::atomic<int>>& chunks, int chunk) -> std::atomic<int>& {
+            return chunks[static_cast<std::size_t>(chunk % buffers)];
+        };
+        // Claims chunk, unless another thread did; its buffer's last chunk is
+        // written, as chunk lies less than `buffers` past the next to write.
+        const auto claim = [&](int chunk) {
+            int last = slot(claimed, chunk).load();
+            return last < chunk && slot(claimed, chunk).compare_exchange_strong(last, chunk);
         };
         const auto encodeClaimed = [&](int chunk, std::optional<detail::NearestIndexCache>& cache) {
             encodeChunk(chunk, bufferOf(chunk), cache);
-            std::atomic<int>& slot = encodedInto[static_cast<std::size_t>(chunk % buffers)];
-            slot.store(chunk);
-            slot.notify_one();
+            slot(encoded, chunk).store(chunk);
+            slot(encoded, chunk).notify_one();
         };
 
         std::thread worker;
         try {
             worker = std::thread([&]() noexcept {
                 while (!stop.load()) {
-                    const int writtenSoFar = written.load();
-                    const int chunk = claimFreeChunk(writtenSoFar);
-                    if (chunk >= 0) {
-                        encodeClaimed(chunk, workerNearest);
-                    } else if (nextChunk.load() >= chunkCount) {
-                        return;
-                    } else {
-                        written.wait(writtenSoFar);  // for a buffer to be written
+                    const int next = written.load();
+                    if (next >= chunkCount) return;
+                    bool found = false;
+                    for (int chunk = std::min(next + buffers, chunkCount) - 1; chunk >= next && !found; --chunk) {
+                        if (claim(chunk)) {
+                            encodeClaimed(chunk, workerNearest);
+                            found = true;
+                        }
                     }
+                    if (!found) written.wait(next);  // for a buffer to be written
                 }
             });
         } catch (const std::system_error&) {
@@ -273,18 +281,19 @@ private:
             }
         } joiner{worker, stop, written};
 
-        for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
-            std::atomic<int>& slot = encodedInto[static_cast<std::size_t>(chunk % buffers)];
-            for (int last = slot.load(); last != chunk; last = slot.load()) {
-                const int claimed = claimFreeChunk(chunk);
-                if (claimed >= 0) {
-                    encodeClaimed(claimed, nearest);
-                } else {
-                    slot.wait(last);  // the worker holds this chunk
+        for (int next = 0; next < chunkCount && !out.hasFailed(); ++next) {
+            for (int last = slot(encoded, next).load(); last != next; last = slot(encoded, next).load()) {
+                bool found = false;
+                for (int chunk = next; chunk < std::min(next + buffers, chunkCount) && !found; ++chunk) {
+                    if (claim(chunk)) {
+                        encodeClaimed(chunk, nearest);
+                        found = true;
+                    }
                 }
+                if (!found) slot(encoded, next).wait(last);  // the worker holds it
             }
-            out.write(bufferOf(chunk), chunkBytes(chunk));
-            written.store(chunk + 1);
+            out.write(bufferOf(next), chunkBytes(next));
+            written.store(next + 1);
             written.notify_one();
         }
         return true;
