@@ -114,7 +114,7 @@ std::int64_t detail::rowBytesForAWorker = std::int64_t{8} << 20;
 namespace {
 
 // The buffers the worker may fill ahead of the writing.
-constexpr int workerBuffers = 3;
+constexpr int workerBuffers = 4;
 
 // False, after the message, when the picture's file would not fit the
 // format's 32-bit sizes.
@@ -212,56 +212,51 @@ private:
         }
     }
 
-    // Chunks are encoded by whichever thread claims one first, and only into
-    // a buffer whose last chunk is written: so at most `buffers` chunks from
-    // the next to write on. This thread writes them in order and, while the
-    // chunk it must write next is not ready, encodes the nearest unclaimed
-    // one itself; the worker takes the farthest. A worker that is slow to be
-    // scheduled, or never is, thus holds up at most the one chunk it works
-    // on, and only when this thread has caught up with it. Messages come
-    // from this thread alone: the worker only reads the picture and fills
-    // buffers, with a colour cache of its own. After the first failed write
-    // the worker stops at its next chunk; it is joined before this returns,
-    // on every path. False, with nothing written, when no thread could be
-    // started.
+    // Both threads claim chunks in order, whichever comes first, each chunk
+    // for its buffer once that buffer's last chunk is written: so at most
+    // `buffers` chunks ahead of the writing. This thread writes them in
+    // order; while the chunk it must write next is not ready, it encodes the
+    // next unclaimed one itself. So both threads encode where the writes are
+    // short, and a worker that is slow to be scheduled, or never is, holds
+    // up at most the one chunk it works on. Messages come from this thread
+    // alone: the worker only reads the picture and fills buffers, with a
+    // colour cache of its own. After the first failed write the worker stops
+    // at its next chunk; it is joined before this returns, on every path.
+    // False, with nothing written, when no thread could be started.
     bool writeRowsWithWorker(Output& out) {
+        std::atomic<int> nextToClaim = 0;
         std::atomic<int> written = 0;  // chunks below it are written
         std::atomic<bool> stop = false;
-        // For each buffer, the last chunk claimed for it and the last one
-        // encoded into it.
-        std::vector<std::atomic<int>> claimed(static_cast<std::size_t>(buffers));
-        std::vector<std::atomic<int>> encoded(static_cast<std::size_t>(buffers));
-        for (std::atomic<int>& chunk : claimed) chunk.store(-1);
+        std::vector<std::atomic<int>> encoded(static_cast<std::size_t>(buffers));  // the last chunk in each buffer
         for (std::atomic<int>& chunk : encoded) chunk.store(-1);
-        const auto slot = [&](std::vector<std::atomic<int>>& chunks, int chunk) -> std::atomic<int>& {
-            return chunks[static_cast<std::size_t>(chunk % buffers)];
+        const auto encodedInto = [&](int chunk) -> std::atomic<int>& {
+            return encoded[static_cast<std::size_t>(chunk % buffers)];
         };
-        // Claims chunk, unless another thread did; its buffer's last chunk is
-        // written, as chunk lies less than `buffers` past the next to write.
-        const auto claim = [&](int chunk) {
-            int last = slot(claimed, chunk).load();
-            return last < chunk && slot(claimed, chunk).compare_exchange_strong(last, chunk);
+        // Claims the next chunk when it lies below limit.
+        const auto claimBelow = [&](int limit) {
+            int chunk = nextToClaim.load();
+            while (chunk < limit) {
+                if (nextToClaim.compare_exchange_weak(chunk, chunk + 1)) return chunk;
+            }
+            return -1;
         };
         const auto encodeClaimed = [&](int chunk, std::optional<detail::NearestIndexCache>& cache) {
             encodeChunk(chunk, bufferOf(chunk), cache);
-            slot(encoded, chunk).store(chunk);
-            slot(encoded, chunk).notify_one();
+            encodedInto(chunk).store(chunk);
+            encodedInto(chunk).notify_one();
         };
 
         std::thread worker;
         try {
             worker = std::thread([&]() noexcept {
-                while (!stop.load()) {
-                    const int next = written.load();
-                    if (next >= chunkCount) return;
-                    bool found = false;
-                    for (int chunk = std::min(next + buffers, chunkCount) - 1; chunk >= next && !found; --chunk) {
-                        if (claim(chunk)) {
-                            encodeClaimed(chunk, workerNearest);
-                            found = true;
-                        }
+                while (!stop.load() && nextToClaim.load() < chunkCount) {
+                    const int writtenSoFar = written.load();
+                    const int chunk = claimBelow(std::min(writtenSoFar + buffers, chunkCount));
+                    if (chunk >= 0) {
+                        encodeClaimed(chunk, workerNearest);
+                    } else {
+                        written.wait(writtenSoFar);  // for a buffer to be written
                     }
-                    if (!found) written.wait(next);  // for a buffer to be written
                 }
             });
         } catch (const std::system_error&) {
@@ -282,15 +277,13 @@ private:
         } joiner{worker, stop, written};
 
         for (int next = 0; next < chunkCount && !out.hasFailed(); ++next) {
-            for (int last = slot(encoded, next).load(); last != next; last = slot(encoded, next).load()) {
-                bool found = false;
-                for (int chunk = next; chunk < std::min(next + buffers, chunkCount) && !found; ++chunk) {
-                    if (claim(chunk)) {
-                        encodeClaimed(chunk, nearest);
-                        found = true;
-                    }
+            for (int last = encodedInto(next).load(); last != next; last = encodedInto(next).load()) {
+                const int chunk = claimBelow(std::min(next + buffers, chunkCount));
+                if (chunk >= 0) {
+                    encodeClaimed(chunk, nearest);
+                } else {
+                    encodedInto(next).wait(last);  // the worker is on it
                 }
-                if (!found) slot(encoded, next).wait(last);  // the worker holds it
             }
             out.write(bufferOf(next), chunkBytes(next));
             written.store(next + 1);
