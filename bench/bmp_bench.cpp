@@ -417,6 +417,13 @@ int round(const std::string& dir, unsigned roundNumber) {
     // those that take more than 100 ms.
     std::mt19937 order(roundNumber);
     std::shuffle(measures.begin(), measures.end(), order);
+    // QUORVEL_BENCH_ONLY=load/24 keeps the measures of that operation and
+    // depth alone, for a look at one figure.
+    if (const char* only = std::getenv("QUORVEL_BENCH_ONLY")) {
+        std::erase_if(measures, [only](const Measure& m) {
+            return m.operation + "/" + std::to_string(m.depth) != only;
+        });
+    }
     for (Measure& measure : measures) {
         if (measure.prepare) measure.prepare();
         const double first = milliseconds(measure.run);
