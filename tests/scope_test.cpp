@@ -161,6 +161,28 @@ TEST(ScopeCommand, UnwritableViewFails) {
     EXPECT_NE(run.err.find("cannot write the view"), std::string::npos) << run.err;
 }
 
+TEST(ScopeCommand, AViewThatIsTheRasterIsRefusedAndTheRasterKept) {
+    ScratchDir dir;
+    BMP raster;
+    raster.resize(1024, 768);
+    raster.pixelAt(5, 5) = beamAt(10, 20);
+    ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
+    const Bytes rasterBytes = readFileBytes(dir / "raster.bmp");
+    std::filesystem::create_symlink("raster.bmp", dir / "link.bmp");
+
+    // Relative names are taken in the scratch folder, where the program runs.
+    for (const std::string view : {"raster.bmp", "./raster.bmp", "link.bmp"}) {
+        SCOPED_TRACE(view);
+        const auto run = runTool(QUORVEL_SCOPE_PATH, {"raster.bmp", view}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorvel-scope: the view " + view +
+                               " is the raster's own file, which is never overwritten; nothing written\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFileBytes(dir / "raster.bmp"), rasterBytes);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+    }
+}
+
 struct RasterSizeCase {
     int width;
     int height;

@@ -45,6 +45,8 @@ const std::string couldNotRead = "Nothing to trace: the input could not be read;
 const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
 // How the line that gives the recipe begins; the command itself may be refined.
 const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
+const std::string sameFileRefused =
+    "The output is the same file as the input, which is never overwritten; no output written.";
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -310,6 +312,25 @@ TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
         ASSERT_EQ(lines.size(), 1u) << tail;
         expectSizeLine(lines[0], "The input is " + std::to_string(c.width) + " x " + std::to_string(c.height) +
                                      " pixels, not 256 x 256: " + c.consequence);
+    }
+}
+
+TEST_F(QuorvelRun, AnOutputThatIsTheInputIsRefusedAfterTheDescribedLines) {
+    const fs::path input = dir / "in.bmp";
+    writeInput(input, 256, 256, [](int x, int y) { return x == y; });
+    const std::string inputBytes = readFileText(input);
+    fs::create_symlink("in.bmp", dir / "link.bmp");
+    fs::create_hard_link(input, dir / "hard.bmp");
+
+    // Relative names are taken in the scratch folder, where the tool runs.
+    for (const std::string& output : std::vector<std::string>{"in.bmp", "./in.bmp", "link.bmp", "hard.bmp", input}) {
+        SCOPED_TRACE(output);
+        const RunResult result = quorvel({"in.bmp", output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "256\n");
+        EXPECT_EQ(result.out, rowNumbers(256) + "dot = 256\n" + sameFileRefused + "\n");
+        EXPECT_EQ(readFileText(input), inputBytes);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
     }
 }
 

@@ -4,14 +4,15 @@
 //     quorvel input output
 //
 // Exit status: 0 after a complete conversion; 1 when the input could not be
-// read in full, the output could not be written, or the input has no dark
-// pixels; -1 after the usage text. Every run that does not end in a complete
-// raster ends with a line that says why.
+// read in full, the output could not be written or is the input itself, or
+// the input has no dark pixels; -1 after the usage text. Every run that does
+// not end in a complete raster ends with a line that says why.
 #include <iostream>
 #include <memory>
 #include <string>
 
 #include <vellumar/bmp.h>
+#include "same_file.h"
 #include "trace.h"
 
 namespace {
@@ -68,6 +69,15 @@ bool reportInputSize(const vellumar::BMP& input) {
     return true;
 }
 
+// The input is never written over, whatever the output's name: "./x.bmp"
+// and a link lead to the same file. True when the output is refused.
+bool refuseToOverwriteInput(const char* inputName, const char* outputName) {
+    if (!quorvel::sameFile(inputName, outputName)) return false;
+    std::cout << "The output is the same file as the input, which is never overwritten; no output written."
+              << std::endl;
+    return true;
+}
+
 int convert(const char* inputName, const char* outputName) {
     // A failed load has reported itself; the run goes on with what the input holds.
     vellumar::BMP input;
@@ -103,6 +113,7 @@ int convert(const char* inputName, const char* outputName) {
         }
         return 1;
     }
+    if (refuseToOverwriteInput(inputName, outputName)) return 1;
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include <vellumar/bmp.h>
+#include "same_file.h"
 #include "scope.h"
 #include "trace.h"
 
@@ -37,6 +38,11 @@ int main(int argc, char** argv) {
     }
     const char* rasterName = argv[1];
     const char* viewName = argv[2];
+    if (quorvel::sameFile(rasterName, viewName)) {
+        std::cerr << "quorvel-scope: the view " << viewName
+                  << " is the raster's own file, which is never overwritten; nothing written\n";
+        return 1;
+    }
 
     vellumar::BMP raster;
     if (!raster.load(rasterName)) {
