@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,10 @@ const std::string couldNotRead = "Nothing to trace: the input could not be read;
 const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
 // How the line that gives the recipe begins; the command itself may be refined.
 const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
+// The recipe line of a picture without dots, which may have faint strokes.
+const std::string lightStrokesLead =
+    "Make a 256 x 256 input from any picture with ImageMagick, with the threshold raised to 85% for light strokes: "
+    "convert ";
 const std::string sameFileRefused =
     "The output is the same file as the input, which is never overwritten; no output written.";
 
@@ -79,6 +84,18 @@ void writeInput(const fs::path& path, int width, int height, const DarkTest& isD
         for (int x = 0; x < width; ++x) {
             if (isDark(x, y)) picture.pixelAt(x, y) = Pixel{0, 0, 0, 0};
         }
+    }
+    ASSERT_TRUE(picture.save(path.c_str()));
+}
+
+using Painter = std::function<Pixel(int x, int y)>;
+
+// A 24-bit picture painted pixel by pixel, written by the library.
+void writeColorInput(const fs::path& path, int width, int height, const Painter& paint) {
+    BMP picture;
+    ASSERT_TRUE(picture.resize(width, height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.pixelAt(x, y) = paint(x, y);
     }
     ASSERT_TRUE(picture.save(path.c_str()));
 }
@@ -249,7 +266,8 @@ TEST_F(QuorvelRun, SingleDotFillsTheWholeRaster) {
 }
 
 TEST_F(QuorvelRun, BlackInputWalksTheFullListOneAndAHalfTimes) {
-    const Raster raster = convertCleanly(256, 256, [](int, int) { return true; }).raster;
+    // The line after the dot count, all dots, is the picture table's.
+    const Raster raster = convertCleanly(256, 256, [](int, int) { return true; }, std::nullopt).raster;
     // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
     // starts the second pass at dot 0, and the last run shows dot 32767.
     EXPECT_EQ(raster.at(0, 511), (Rgb{128, 0, 0}));
@@ -315,6 +333,118 @@ TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
     }
 }
 
+// Pictures that are probably not what their user meant. Each gets one line
+// after the described lines saying what was seen, in numbers, with the
+// command that mends it; the exit status stays what the dots make it.
+TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
+    const Pixel darkGrey = rgb(64, 64, 64);
+    const Pixel edgeGrey = rgb(100, 100, 100);
+    const Pixel red = rgb(255, 0, 0);
+    const Pixel blue = rgb(0, 0, 255);  // red value 0: a dot
+    const Pixel lightGrey = rgb(200, 200, 200);
+    const auto ring = [](int x, int y, double inner, double outer) {
+        const double distance = std::hypot(x - 128, y - 128);
+        return distance >= inner && distance < outer;
+    };
+    const auto inBox = [](int x, int y, int left, int top, int right, int bottom) {
+        return x >= left && x < right && y >= top && y < bottom;
+    };
+    // A black ring with grey edges on both sides, as smoothing draws it: the
+    // grey touches the dots, so it is not a part left out.
+    const auto smoothedRing = [=](int x, int y) {
+        return ring(x, y, 62, 66) ? black : ring(x, y, 61, 67) ? edgeGrey : white;
+    };
+    // A grey gradient darkening downwards, never quite black, with eight black specks.
+    const auto gradient = [](int x, int y) {
+        if (y == 200 && x % 32 == 0) return black;
+        const auto level = static_cast<std::uint8_t>(std::max(250 - y, 6));
+        return rgb(level, level, level);
+    };
+    // Of the colours painted here, red and the greys from 127 down are darker than mid-grey.
+    const auto darkNotBlack = [=](const Pixel& pixel) {
+        const bool grey = pixel.red == pixel.green && pixel.green == pixel.blue;
+        return pixel == red || (grey && pixel.red != 0 && pixel.red <= 127);
+    };
+    const std::string mostlyDark = "probably light lines on a dark background, or a photo of paper. For light lines: ";
+    const std::string notTraced = " pixels darker than mid-grey are not traced, since only pure black counts";
+
+    struct Case {
+        const char* name;
+        Painter paint;
+        // What the line says before its commands, {dots} and {dark} standing for the counts.
+        std::string seen;
+        std::vector<std::string> commandChanges;  // each in the line; none: no line
+        int status;
+    };
+    const Case cases[] = {
+        {"inverted art", [=](int x, int y) { return ring(x, y, 80, 90) || inBox(x, y, 100, 120, 156, 136) ? white : black; },
+         "{dots} of the input's 65536 pixels are dots, more than half: " + mostlyDark,
+         {" -negate ", " -lat 15x15-10% "}, 0},
+        {"dark-grey drawing", [=](int x, int y) { return ring(x, y, 60, 64) ? darkGrey : white; },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 1},
+        {"red disc beside a blue square",
+         [=](int x, int y) { return std::hypot(x - 70, y - 128) < 50 ? red : inBox(x, y, 150, 80, 230, 180) ? blue : white; },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
+        {"photo-like gradient", gradient,
+         "{dark}" + notTraced + "; made black, they and the dots would be {dots+dark} of the input's 65536 pixels, "
+         "more than half: " + mostlyDark,
+         {" -negate ", " -lat 15x15-10% "}, 0},
+        {"no dots, light strokes", [=](int x, int y) { return ring(x, y, 60, 64) ? lightGrey : white; },
+         lightStrokesLead, {" -threshold 85% "}, 1},
+        {"smoothed black drawing", smoothedRing, "", {}, 0},
+        {"smoothed drawing and 63 dark-grey pixels apart",
+         [=](int x, int y) { return inBox(x, y, 10, 10, 17, 19) ? darkGrey : smoothedRing(x, y); }, "", {}, 0},
+        {"smoothed drawing and 64 dark-grey pixels apart",
+         [=](int x, int y) { return inBox(x, y, 10, 10, 18, 18) ? darkGrey : smoothedRing(x, y); },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int dots = 0;
+        int dark = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const Pixel pixel = c.paint(x, y);
+                dots += pixel.red == 0 ? 1 : 0;
+                dark += darkNotBlack(pixel) ? 1 : 0;
+            }
+        }
+        const fs::path input = dir / "in.bmp";
+        writeColorInput(input, 256, 256, c.paint);
+        const RunResult result = quorvel({input, dir / "out.bmp"});
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, "256\n");
+        const std::string described = rowNumbers(256) + "dot = " + std::to_string(dots) + "\n";
+        ASSERT_TRUE(result.out.starts_with(described)) << result.out.substr(0, 300);
+        std::vector<std::string> tail = splitLines(result.out.substr(described.size()));
+        if (dots == 0) {
+            ASSERT_FALSE(tail.empty());
+            EXPECT_EQ(tail.back(), noDarkPixels);
+            tail.pop_back();
+        }
+        if (c.commandChanges.empty()) {
+            EXPECT_TRUE(tail.empty()) << tail.front();
+            continue;
+        }
+        ASSERT_EQ(tail.size(), 1u) << result.out.substr(described.size());
+        std::string seen = c.seen;
+        const auto fill = [&seen](const std::string& field, int value) {
+            if (const auto at = seen.find(field); at != std::string::npos) seen.replace(at, field.size(), std::to_string(value));
+        };
+        fill("{dots+dark}", dots + dark);
+        fill("{dots}", dots);
+        fill("{dark}", dark);
+        EXPECT_TRUE(tail[0].starts_with(seen)) << tail[0] << "\nexpected it to begin with\n" << seen;
+        for (const std::string& change : c.commandChanges) {
+            EXPECT_NE(tail[0].find(change), std::string::npos) << change << " missing from " << tail[0];
+        }
+        EXPECT_TRUE(tail[0].ends_with("picture.png being your picture).") ||
+                    tail[0].ends_with("; picture.png being your picture."))
+            << tail[0];
+    }
+}
+
 TEST_F(QuorvelRun, AnOutputThatIsTheInputIsRefusedAfterTheDescribedLines) {
     const fs::path input = dir / "in.bmp";
     writeInput(input, 256, 256, [](int x, int y) { return x == y; });
@@ -356,11 +486,13 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     // 90,000 dark pixels: the first 65,536 in scan order are traced.
     const Conversion conversion = convertCleanly(300, 300, [](int, int) { return true; }, std::nullopt);
     const std::vector<std::string> lines = splitLines(conversion.tail);
-    ASSERT_EQ(lines.size(), 2u) << conversion.tail;
+    ASSERT_EQ(lines.size(), 3u) << conversion.tail;
     EXPECT_EQ(lines[0], "Left out 24464 dark pixels beyond the first 65536.");
-    expectSizeLine(lines[1],
-                   "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
-                   "coordinates are taken modulo 256.");
+    // The dots left out count too; the line gives the commands, so the size line does not.
+    EXPECT_TRUE(lines[1].starts_with("90000 of the input's 90000 pixels are dots, more than half: ")) << lines[1];
+    EXPECT_EQ(lines[2],
+              "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+              "coordinates are taken modulo 256.");
     // The last dot kept is number 65535: (135, 218).
     EXPECT_EQ(conversion.raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
 }
@@ -439,7 +571,7 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     ASSERT_EQ(lines.size(), 256u + 3u) << result.out;
     EXPECT_EQ(result.out.substr(0, rowNumbers(256).size()), rowNumbers(256));
     EXPECT_EQ(lines[256], "dot = 0");
-    EXPECT_TRUE(lines[257].starts_with(recipeLead)) << lines[257];  // the recipe makes dark parts black
+    EXPECT_TRUE(lines[257].starts_with(lightStrokesLead)) << lines[257];
     EXPECT_EQ(lines[258], noDarkPixels);
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
