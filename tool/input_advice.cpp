@@ -77,7 +77,8 @@ InputTally tallyInput(const BMP& input) {
                 ++tally.dots;
             } else if (darkerThanMidGrey(row[x])) {
                 ++tally.darkNotBlack;
-                if (!touchesDot(input, x, y)) ++tally.darkApart;
+                // Once there are enough, the neighbours of the rest need no look.
+                if (tally.darkApart < manyDarkApart && !touchesDot(input, x, y)) ++tally.darkApart;
             }
         }
     }

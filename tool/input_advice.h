@@ -34,17 +34,17 @@ struct InputTally {
     std::int64_t pixels = 0;
     std::int64_t dots = 0;          // red value 0: the pixels that are traced
     std::int64_t darkNotBlack = 0;  // darker than mid-grey but not a dot: not traced
-    // Those of darkNotBlack with no dot among their eight neighbours. The grey
-    // edge of a smoothed black line touches its dots; a red shape, a dark-grey
-    // drawing or a photo does not.
+    // Those of darkNotBlack with no dot among their eight neighbours, counted
+    // up to manyDarkApart. The grey edge of a smoothed black line touches its
+    // dots; a red shape, a dark-grey drawing or a photo does not.
     std::int64_t darkApart = 0;
 };
-
-InputTally tallyInput(const vellumar::BMP& input);
 
 // Fewer dark pixels apart from the dots than this are a smoothed edge or a
 // speck, not a part of the picture that goes missing: an 8 x 8 patch.
 inline constexpr std::int64_t manyDarkApart = 64;
+
+InputTally tallyInput(const vellumar::BMP& input);
 
 // The line that says what was seen and gives the command that mends it, when
 // the picture is probably not what was meant:
