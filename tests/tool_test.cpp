@@ -377,13 +377,16 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
         int status;
     };
     const Case cases[] = {
-        {"inverted art", [=](int x, int y) { return ring(x, y, 80, 90) || inBox(x, y, 100, 120, 156, 136) ? white : black; },
+        {"inverted art",
+         [=](int x, int y) { return ring(x, y, 80, 90) || inBox(x, y, 100, 120, 156, 136) ? white : black; },
          "{dots} of the input's 65536 pixels are dots, more than half: " + mostlyDark,
          {" -negate ", " -lat 15x15-10% "}, 0},
         {"dark-grey drawing", [=](int x, int y) { return ring(x, y, 60, 64) ? darkGrey : white; },
          "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 1},
         {"red disc beside a blue square",
-         [=](int x, int y) { return std::hypot(x - 70, y - 128) < 50 ? red : inBox(x, y, 150, 80, 230, 180) ? blue : white; },
+         [=](int x, int y) {
+             return std::hypot(x - 70, y - 128) < 50 ? red : inBox(x, y, 150, 80, 230, 180) ? blue : white;
+         },
          "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
         {"photo-like gradient", gradient,
          "{dark}" + notTraced + "; made black, they and the dots would be {dots+dark} of the input's 65536 pixels, "
@@ -430,7 +433,8 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
         ASSERT_EQ(tail.size(), 1u) << result.out.substr(described.size());
         std::string seen = c.seen;
         const auto fill = [&seen](const std::string& field, int value) {
-            if (const auto at = seen.find(field); at != std::string::npos) seen.replace(at, field.size(), std::to_string(value));
+            const auto at = seen.find(field);
+            if (at != std::string::npos) seen.replace(at, field.size(), std::to_string(value));
         };
         fill("{dots+dark}", dots + dark);
         fill("{dots}", dots);

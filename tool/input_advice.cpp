@@ -33,6 +33,13 @@ bool touchesDot(const BMP& input, int x, int y) {
 
 bool moreThanHalf(std::int64_t part, std::int64_t whole) { return part > whole / 2; }
 
+// As ImageMagick's grey conversion and its 50% threshold see a pixel: Rec. 709
+// luma of the stored values below 127.5. The weights and the bound times 10000
+// keep it in integers.
+bool darkerThanMidGrey(const Pixel& pixel) {
+    return 2126 * pixel.red + 7152 * pixel.green + 722 * pixel.blue < 1275000;
+}
+
 // For a picture that is mostly dark: the two likely causes, each with its command.
 std::string mostlyDarkAdvice() {
     return std::string("probably light lines on a dark background, or a photo of paper. For light lines: ") +
@@ -51,18 +58,14 @@ std::string inputRecipe(Recipe recipe) {
     const char* blackAndWhite = recipe == Recipe::localThreshold ? localThreshold
                                 : recipe == Recipe::lightStrokes ? lightGreyThreshold
                                                                  : midGreyThreshold;
-    return std::string("convert picture.png -delete 1--1 -auto-orient ") + (recipe == Recipe::negated ? "-negate " : "") +
+    const char* negate = recipe == Recipe::negated ? "-negate " : "";
+    return std::string("convert picture.png -delete 1--1 -auto-orient ") + negate +
            "-background white -alpha remove -alpha off -resize 256x256 -colorspace gray " + blackAndWhite +
            " -gravity center -extent 256x256 -type bilevel BMP3:input.bmp";
 }
 
 std::string recipeAdvice() {
     return "Make a 256 x 256 input from any picture with ImageMagick: " + inputRecipe() + yourPicture + ".";
-}
-
-bool darkerThanMidGrey(const Pixel& pixel) {
-    // The weights times 10000, and 127.5 times 10000, keep it in integers.
-    return 2126 * pixel.red + 7152 * pixel.green + 722 * pixel.blue < 1275000;
 }
 
 InputTally tallyInput(const BMP& input) {

@@ -26,14 +26,13 @@ std::string inputRecipe(Recipe recipe = Recipe::plain);
 // One line that gives the plain command.
 std::string recipeAdvice();
 
-// Darker than mid-grey, as ImageMagick's grey conversion and its 50%
-// threshold see a pixel: Rec. 709 luma of the stored values below 127.5.
-bool darkerThanMidGrey(const vellumar::Pixel& pixel);
-
 struct InputTally {
     std::int64_t pixels = 0;
-    std::int64_t dots = 0;          // red value 0: the pixels that are traced
-    std::int64_t darkNotBlack = 0;  // darker than mid-grey but not a dot: not traced
+    std::int64_t dots = 0;  // red value 0: the pixels that are traced
+    // Darker than mid-grey but not a dot, so not traced. Darker than mid-grey
+    // is what ImageMagick's grey conversion and 50% threshold make black:
+    // 0.2126 red + 0.7152 green + 0.0722 blue below 127.5.
+    std::int64_t darkNotBlack = 0;
     // Those of darkNotBlack with no dot among their eight neighbours, counted
     // up to manyDarkApart. The grey edge of a smoothed black line touches its
     // dots; a red shape, a dark-grey drawing or a photo does not.
