@@ -84,15 +84,17 @@ double greedyLength(const std::vector<Dot>& dots) {
     double length = 0;
     for (std::size_t step = 1; step < dots.size(); ++step) {
         std::size_t nearest = 0;
-        double nearestDistance = std::numeric_limits<double>::infinity();
+        std::int64_t nearestSquared = std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < dots.size(); ++i) {
-            if (!visited[i] && distance(dots[current], dots[i]) < nearestDistance) {
-                nearestDistance = distance(dots[current], dots[i]);
+            const std::int64_t dx = dots[i].x - dots[current].x;
+            const std::int64_t dy = dots[i].y - dots[current].y;
+            if (!visited[i] && dx * dx + dy * dy < nearestSquared) {
+                nearestSquared = dx * dx + dy * dy;
                 nearest = i;
             }
         }
         visited[nearest] = true;
-        length += nearestDistance;
+        length += std::sqrt(static_cast<double>(nearestSquared));
         current = nearest;
     }
     return length + distance(dots[current], dots[0]);
