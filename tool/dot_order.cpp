@@ -58,37 +58,41 @@ std::int64_t squaredDistance(Dot from, Dot to) {
 }
 
 // Dots bucketed in square cells of about two members each, for the searches
-// of nearest dots. Members can be taken out.
+// of nearest dots. The members are all dots, or those listed (in increasing
+// order); listed members can be taken out.
 class CellGrid {
 public:
-    CellGrid(std::span<const Dot> allDots, std::span<const Index> members) : dots(allDots), slotOf(allDots.size(), none) {
+    explicit CellGrid(std::span<const Dot> allDots, std::span<const Index> listed = {})
+        : dots(allDots), members(listed) {
+        const std::size_t memberCount = members.empty() ? dots.size() : members.size();
         int minX = std::numeric_limits<int>::max(), minY = minX, maxX = std::numeric_limits<int>::min(), maxY = maxX;
-        for (const Index member : members) {
+        forEachMember([&](Index member) {
             minX = std::min(minX, dots[member].x);
             maxX = std::max(maxX, dots[member].x);
             minY = std::min(minY, dots[member].y);
             maxY = std::max(maxY, dots[member].y);
-        }
-        if (members.empty()) minX = maxX = minY = maxY = 0;
+        });
+        if (memberCount == 0) minX = maxX = minY = maxY = 0;
         originX = minX;
         originY = minY;
         const double area = (static_cast<double>(maxX - minX) + 1) * (static_cast<double>(maxY - minY) + 1);
-        const double perMember = area / static_cast<double>(std::max<std::size_t>(members.size(), 1));
+        const double perMember = area / static_cast<double>(std::max<std::size_t>(memberCount, 1));
         cellSize = std::max(1, static_cast<int>(std::lround(std::sqrt(2 * perMember))));
         columns = (maxX - minX) / cellSize + 1;
         rows = (maxY - minY) / cellSize + 1;
 
         const std::size_t cellCount = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
         cellStart.assign(cellCount + 1, 0);
-        for (const Index member : members) ++cellStart[cellOf(dots[member]) + 1];
+        forEachMember([&](Index member) { ++cellStart[cellOf(dots[member]) + 1]; });
         std::partial_sum(cellStart.begin(), cellStart.end(), cellStart.begin());
         liveEnd.assign(cellStart.begin(), cellStart.end() - 1);
-        slots.resize(members.size());
-        for (const Index member : members) {
-            const std::size_t slot = liveEnd[cellOf(dots[member])]++;
+        slots.resize(memberCount);
+        if (!members.empty()) slotOf.resize(memberCount);
+        forEachMember([&](Index member) {
+            const Index slot = liveEnd[cellOf(dots[member])]++;
             slots[slot] = member;
-            slotOf[member] = static_cast<Index>(slot);
-        }
+            if (!members.empty()) slotOf[ordinal(member)] = slot;
+        });
     }
 
     // The k members nearest to at, nearest first, ties by index; skip is
@@ -116,16 +120,29 @@ public:
         for (const auto& [squared, member] : best) found.push_back(member);
     }
 
+    // Takes out a listed member.
     void remove(Index member) {
         const std::size_t cell = cellOf(dots[member]);
-        const Index slot = slotOf[member];
+        const Index slot = slotOf[ordinal(member)];
         const Index last = slots[--liveEnd[cell]];
         slots[slot] = last;
-        slotOf[last] = slot;
-        slotOf[member] = none;
+        slotOf[ordinal(last)] = slot;
     }
 
 private:
+    template <class Visit>
+    void forEachMember(Visit visit) const {
+        if (members.empty()) {
+            for (Index dot = 0; dot < dots.size(); ++dot) visit(dot);
+        } else {
+            for (const Index member : members) visit(member);
+        }
+    }
+
+    Index ordinal(Index member) const {
+        return static_cast<Index>(std::lower_bound(members.begin(), members.end(), member) - members.begin());
+    }
+
     std::size_t cellOf(Dot dot) const {
         return static_cast<std::size_t>((dot.y - originY) / cellSize) * static_cast<std::size_t>(columns) +
                static_cast<std::size_t>((dot.x - originX) / cellSize);
@@ -144,6 +161,7 @@ private:
     }
 
     std::span<const Dot> dots;
+    std::span<const Index> members;
     int originX = 0;
     int originY = 0;
     int cellSize = 1;
@@ -152,7 +170,7 @@ private:
     std::vector<Index> cellStart;  // a cell's members start here in slots...
     std::vector<Index> liveEnd;    // ...and end here
     std::vector<Index> slots;
-    std::vector<Index> slotOf;
+    std::vector<Index> slotOf;  // where each listed member stands in slots
     mutable std::vector<std::pair<std::int64_t, Index>> best;
 };
 
@@ -191,6 +209,7 @@ public:
         pos.resize(count);
         for (Index i = 0; i < count; ++i) pos[order[i]] = i;
         queued.assign(count, false);
+        pending.reserve(count);
         for (const Index dot : order) enqueue(dot);
         improve();
         perturb();
@@ -208,9 +227,7 @@ private:
 
     void findCandidates() {
         stride = std::min<std::size_t>(candidateCount, count - 1);
-        std::vector<Index> all(count);
-        std::iota(all.begin(), all.end(), Index{0});
-        const CellGrid grid(dots, all);
+        const CellGrid grid(dots);
         candidates.resize(static_cast<std::size_t>(count) * stride);
         std::vector<Index> found;
         for (Index dot = 0; dot < count; ++dot) {
@@ -224,13 +241,20 @@ private:
         Index to;
     };
 
-    // Every dot with each of its candidates. A pair that lists each other
-    // comes twice; the second time it is only turned away as a loop.
+    // Each pair of dots of which at least one lists the other as a
+    // candidate, once.
     template <class Visit>
     void forEachLink(Visit visit) const {
         for (Index dot = 0; dot < count; ++dot) {
-            for (const Index other : candidatesOf(dot)) visit(Link{dot, other});
+            for (const Index other : candidatesOf(dot)) {
+                if (dot < other || !listsAsCandidate(other, dot)) visit(Link{dot, other});
+            }
         }
+    }
+
+    bool listsAsCandidate(Index dot, Index other) const {
+        const auto list = candidatesOf(dot);
+        return std::find(list.begin(), list.end(), other) != list.end();
     }
 
     // The links, shortest first; links of one length keep the order of
