@@ -297,7 +297,7 @@ int run(const Options& options) {
         return fail("cannot write " + outputName + ": " + failure +
                     "; check that its folder exists and can be written to");
     }
-    std::cout << "wrote " << outputName << ": " << frames << " frames, "
+    std::cout << "wrote " << outputName << ": " << frames << (frames == 1 ? " frame, " : " frames, ")
               << fixed(static_cast<double>(frames) * static_cast<double>(frame.size()) / options.rate, 2)
               << " seconds, stereo " << audio::formatName(options.format) << " at " << options.rate
               << " samples a second" << std::endl;
