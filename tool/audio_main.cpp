@@ -203,6 +203,12 @@ std::string flickerAdvice(const Options& options) {
 }
 
 int run(const Options& options) {
+#ifndef QUORVEL_HAVE_ALSA
+    if (options.play) {
+        return fail("this quorvel-audio was built without ALSA and cannot play; install libasound2-dev and build "
+                    "again, or write a WAV file instead");
+    }
+#endif
     const std::string& inputName = options.names[0];
     if (!options.play && quorvel::sameFile(inputName, options.names[1])) {
         return fail("the output " + options.names[1] + " is the input picture itself; name another output file");
@@ -211,7 +217,9 @@ int run(const Options& options) {
     // The library's message, if any, becomes part of the one line.
     std::string libraryMessage;
     vellumar::messageHandler = [&libraryMessage](const vellumar::Message& message) {
-        if (libraryMessage.empty() && !message.lines.empty()) libraryMessage = message.lines.front();
+        if (!libraryMessage.empty() || message.lines.empty()) return;
+        libraryMessage = message.lines.front();
+        if (libraryMessage.ends_with('.') || libraryMessage.ends_with('!')) libraryMessage.pop_back();
     };
     vellumar::BMP picture;
     if (!picture.load(inputName.c_str())) {
@@ -219,26 +227,22 @@ int run(const Options& options) {
                     "; give an uncompressed BMP file (ImageMagick: convert picture.png BMP3:input.bmp)");
     }
 
-    const std::vector<quorvel::Dot> dots = audio::findDots(picture, options.choice);
+    const std::vector<quorvel::Dot> dots = audio::findDots(picture, options.choice, mostDots);
     if (dots.empty()) {
         return fail(inputName + (options.choice.invert ? " has no light pixels (red value not 0) to draw; drop --invert"
                                                        : " has no dark pixels (red value 0) to draw; draw in black, "
                                                          "or add --invert to draw the light ones"));
     }
     if (dots.size() > mostDots) {
-        return fail(inputName + " has " + std::to_string(dots.size()) + " dots, more than the " +
-                    std::to_string(mostDots) + " a frame can carry; add --outline or use a smaller picture");
+        return fail(inputName + " has more than " + std::to_string(mostDots) +
+                    " dots, the most a frame carries; add --outline or use a smaller picture");
     }
     std::vector<quorvel::Dot> inOrder;
     inOrder.reserve(dots.size());
     for (const std::uint32_t index : audio::orderDots(dots)) inOrder.push_back(dots[index]);
     const audio::PathSummary path = audio::summarizePath(inOrder);
 
-    std::size_t samplesPerFrame = dots.size() * static_cast<std::size_t>(options.hold);
-    for (std::size_t i = 0; i < inOrder.size(); ++i) {
-        samplesPerFrame += static_cast<std::size_t>(
-            audio::crossingSamples(inOrder[i], inOrder[(i + 1) % inOrder.size()], audio::Crossing{}));
-    }
+    const std::size_t samplesPerFrame = audio::frameLength(inOrder, options.hold);
     if (samplesPerFrame > mostSamplesPerFrame) {
         return fail("one frame would take " + std::to_string(samplesPerFrame) + " samples, more than " +
                     std::to_string(mostSamplesPerFrame) + "; use fewer dots or a smaller --hold");
@@ -261,8 +265,8 @@ int run(const Options& options) {
     }
 
     const auto stopRequested = [] { return interrupted != 0; };
-    if (options.play) {
 #ifdef QUORVEL_HAVE_ALSA
+    if (options.play) {
         const std::string device = options.device.value_or("default");
         const std::string failure = audio::playLoop(
             device, frameBytes, options.rate, options.format,
@@ -273,11 +277,8 @@ int run(const Options& options) {
         }
         std::cout << "Stopped." << std::endl;
         return 0;
-#else
-        return fail("this quorvel-audio was built without ALSA and cannot play; install libasound2-dev and build "
-                    "again, or write a WAV file instead");
-#endif
     }
+#endif
 
     const std::string& outputName = options.names[1];
     const std::int64_t frames = audio::framesFor(options.seconds, options.rate, frame.size());

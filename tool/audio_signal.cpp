@@ -37,10 +37,18 @@ int crossingSamples(Dot from, Dot to, const Crossing& crossing) {
     return std::max(0, static_cast<int>(steps) - 1);
 }
 
+std::size_t frameLength(std::span<const Dot> inOrder, int hold, const Crossing& crossing) {
+    std::size_t length = inOrder.size() * static_cast<std::size_t>(hold);
+    for (std::size_t i = 0; i < inOrder.size(); ++i) {
+        length += static_cast<std::size_t>(crossingSamples(inOrder[i], inOrder[(i + 1) % inOrder.size()], crossing));
+    }
+    return length;
+}
+
 std::vector<StereoSample> buildFrame(std::span<const Dot> inOrder, int width, int height, const Mapping& mapping,
                                      int hold, const Crossing& crossing) {
     std::vector<StereoSample> frame;
-    frame.reserve(inOrder.size() * static_cast<std::size_t>(hold));
+    frame.reserve(frameLength(inOrder, hold, crossing));
     for (std::size_t i = 0; i < inOrder.size(); ++i) {
         const Dot here = inOrder[i];
         const Dot next = inOrder[i + 1 < inOrder.size() ? i + 1 : 0];

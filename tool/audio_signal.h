@@ -56,6 +56,9 @@ struct Crossing {
 // step or a move no longer than longestStep.
 int crossingSamples(Dot from, Dot to, const Crossing& crossing);
 
+// The samples of one frame, without making it.
+std::size_t frameLength(std::span<const Dot> inOrder, int hold, const Crossing& crossing = {});
+
 // One frame: each dot of inOrder held for hold samples, each followed by the
 // crossing to the next dot, the last one's to the first.
 std::vector<StereoSample> buildFrame(std::span<const Dot> inOrder, int width, int height, const Mapping& mapping,

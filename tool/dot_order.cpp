@@ -10,7 +10,7 @@
 
 namespace quorvel::audio {
 
-std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice) {
+std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice, std::size_t most) {
     const int width = picture.getWidth();
     const int height = picture.getHeight();
     const auto isDot = [&](int x, int y) { return (picture.row(y)[x].red == 0) != choice.invert; };
@@ -19,8 +19,8 @@ std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice) {
                isDot(x, y - 1) && isDot(x, y + 1);
     };
     std::vector<Dot> dots;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
+    for (int y = 0; y < height && dots.size() <= most; ++y) {
+        for (int x = 0; x < width && dots.size() <= most; ++x) {
             if (isDot(x, y) && !(choice.outline && isInner(x, y))) dots.push_back(Dot{x, y});
         }
     }

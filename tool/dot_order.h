@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -20,8 +21,11 @@ struct DotChoice {
 };
 
 // The picture's dots in scan order (rows from the top, columns from the
-// left). A dot is a pixel whose red byte is 0, as for quorvel.
-std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice);
+// left). A dot is a pixel whose red byte is 0, as for quorvel. The search
+// stops after most + 1 dots, so that a huge picture is found too large
+// without a list of all its pixels.
+std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice,
+                          std::size_t most = std::numeric_limits<std::size_t>::max() - 1);
 
 // A closed path through the dots: every index once, the last leading back to
 // the first. The same dots give the same order on every machine.
