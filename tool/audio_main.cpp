@@ -224,7 +224,8 @@ int run(const Options& options) {
     vellumar::BMP picture;
     if (!picture.load(inputName.c_str())) {
         return fail("cannot read " + inputName + (libraryMessage.empty() ? "" : " (" + libraryMessage + ")") +
-                    "; give an uncompressed BMP file (ImageMagick: convert picture.png BMP3:input.bmp)");
+                    "; give an uncompressed BMP file, such as ImageMagick makes from any picture with: convert "
+                    "picture.png -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp");
     }
 
     const std::vector<quorvel::Dot> dots = audio::findDots(picture, options.choice, mostDots);
