@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numeric>
-#include <tuple>
 #include <utility>
 
 namespace quorvel::audio {
