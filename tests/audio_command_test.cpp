@@ -81,6 +81,8 @@ struct Sound {
     int channels = 0;
     int format = 0;
     std::vector<double> samples;  // interleaved, as libsndfile reads them: full scale is 1
+    bool hasPeak = false;         // a peak record, as float files may carry
+    double peak = 0;
 };
 
 Sound readSound(const fs::path& path) {
@@ -96,6 +98,7 @@ Sound readSound(const fs::path& path) {
     sound.format = info.format;
     sound.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
     EXPECT_EQ(sf_readf_double(file, sound.samples.data(), info.frames), info.frames);
+    sound.hasPeak = sf_command(file, SFC_GET_SIGNAL_MAX, &sound.peak, sizeof sound.peak) == SF_TRUE;
     sf_close(file);
     return sound;
 }
@@ -181,6 +184,11 @@ TEST_P(AudioWav, WholeFramesReachingEveryDotAtItsPlace) {
     EXPECT_EQ(sound.channels, 2);
     EXPECT_EQ(sound.rate, c.rate);
     EXPECT_EQ(sound.format, SF_FORMAT_WAV | c.format);
+    if (sound.hasPeak) {
+        double largest = 0;
+        for (const double sample : sound.samples) largest = std::max(largest, std::abs(sample));
+        EXPECT_DOUBLE_EQ(sound.peak, largest) << "the file's peak record";
+    }
     const std::size_t frameSize = reportedSamplesPerFrame(run.out);
     ASSERT_GT(frameSize, 0u) << run.out;
     const std::size_t count = sound.samples.size() / 2;

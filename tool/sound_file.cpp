@@ -92,6 +92,9 @@ std::string writeWav(const std::filesystem::path& output, std::span<const std::u
         close(temporary.descriptor);
         return sf_strerror(nullptr);
     }
+    // The samples go in as raw bytes, which libsndfile's peak record of a
+    // float file would not see: better none than a wrong one.
+    sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
     const auto size = static_cast<sf_count_t>(frameBytes.size());
     for (std::int64_t frame = 0; frame < frames; ++frame) {
         if (stopRequested()) return "interrupted";
