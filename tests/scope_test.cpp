@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "beam.h"
 #include "scope.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -103,6 +104,49 @@ TEST(ScopeScreen, NothingToShowGivesAnAllBlackScreen) {
     }
 }
 
+TEST(ScopeBeam, TimeSpreadAlongAMoveSoFastMovesAreFaint) {
+    quorvel::scope::Exposure exposure(64);
+    exposure.rest({5.5, 5.5}, 10);
+    exposure.sweep({0.5, 20.5}, {40.5, 20.5}, 1);  // 40 pixels in one unit of time
+    EXPECT_DOUBLE_EQ(exposure.at(5, 5), 10);
+    double alongTheMove = 0;
+    for (int x = 0; x < 64; ++x) {
+        if (x <= 40) {
+            EXPECT_GT(exposure.at(x, 20), 0) << x;
+        }
+        EXPECT_LT(exposure.at(x, 20), 0.1) << x;
+        alongTheMove += exposure.at(x, 20);
+    }
+    EXPECT_NEAR(alongTheMove, 1, 1e-9);
+    exposure.sweep({60.5, 60.5}, {80.5, 60.5}, 1);  // half of it off the screen, and lost
+
+    BMP view;
+    quorvel::scope::drawExposure(exposure, view);
+    ASSERT_EQ(view.getWidth(), 64);
+    EXPECT_EQ(view.pixelAt(5, 5).green, 255);
+    EXPECT_GT(view.pixelAt(20, 20).green, 0);
+    EXPECT_LT(view.pixelAt(20, 20).green, 255 / 4);
+    EXPECT_EQ(view.pixelAt(5, 30), black);
+}
+
+TEST(ScopeBeam, RasterBlankingRestsAtTheLowerLeftSpotThenJumpsToTheLine) {
+    BMP raster;
+    ASSERT_TRUE(raster.resize(1024, 768));
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) raster.pixelAt(x, y) = beamAt(100, 50);
+    }
+    quorvel::scope::Exposure exposure(screenSize);
+    quorvel::scope::exposeRaster(raster, exposure);
+    // 320 blanked clocks a line and 38 blanked lines; 1024 shown clocks on
+    // each of 768 lines, the first of each a move away from the spot.
+    EXPECT_NEAR(exposure.at(0, 255), 320.0 * 768 + 38.0 * 1344, 768 * 2);
+    EXPECT_NEAR(exposure.at(100, 50), 1023.0 * 768, 768 * 2);
+    const double midway = exposure.at(50, 152);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 768 * 0.05);
+    EXPECT_EQ(exposure.at(200, 200), 0);
+}
+
 // Through the built executable.
 
 struct UsageCase {
@@ -176,7 +220,7 @@ TEST(ScopeCommand, AViewThatIsTheRasterIsRefusedAndTheRasterKept) {
         const auto run = runTool(QUORVEL_SCOPE_PATH, {"raster.bmp", view}, dir.path());
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "quorvel-scope: the view " + view +
-                               " is the raster's own file, which is never overwritten; nothing written\n");
+                               " is the input's own file, which is never overwritten; nothing written\n");
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(readFileBytes(dir / "raster.bmp"), rasterBytes);
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
