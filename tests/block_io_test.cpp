@@ -32,8 +32,8 @@ TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         BMP original;
-        original.changeBitDepth(depth);
-        original.resize(shape.width, shape.height);
+        ASSERT_TRUE(original.changeBitDepth(depth));
+        ASSERT_TRUE(original.resize(shape.width, shape.height));
         paintNoise(original);  // at the indexed depths also colours between the table's entries
         ScratchFile file;
         ASSERT_TRUE(original.save(file.name()));
@@ -48,11 +48,11 @@ TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
             Bytes expected(padded, 0);
             const int length = static_cast<int>(padded);
             switch (depth) {
-                case 1: original.packRow1(expected.data(), length, y); break;
-                case 4: original.packRow4(expected.data(), length, y); break;
-                case 8: original.packRow8(expected.data(), length, y); break;
-                case 24: original.packRow24(expected.data(), length, y); break;
-                case 32: original.packRow32(expected.data(), length, y); break;
+                case 1: ASSERT_TRUE(original.packRow1(expected.data(), length, y)); break;
+                case 4: ASSERT_TRUE(original.packRow4(expected.data(), length, y)); break;
+                case 8: ASSERT_TRUE(original.packRow8(expected.data(), length, y)); break;
+                case 24: ASSERT_TRUE(original.packRow24(expected.data(), length, y)); break;
+                case 32: ASSERT_TRUE(original.packRow32(expected.data(), length, y)); break;
                 case 16:
                     for (int x = 0; x < shape.width; ++x) {
                         const Pixel pixel = original.pixelAt(x, y);
@@ -104,10 +104,10 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     // More distinct colours than the writer keeps, each met again later; pairs
     // that differ only in alpha; and colours that two entries match exactly.
     BMP image;
-    image.changeBitDepth(8);
+    ASSERT_TRUE(image.changeBitDepth(8));
     const int width = 160;
     const int height = 96;
-    image.resize(width, height);
+    ASSERT_TRUE(image.resize(width, height));
     std::vector<Pixel> palette;
     for (std::uint32_t i = 0; i < 7000; ++i) {
         palette.push_back(noisePixel(i, 7));
@@ -124,7 +124,7 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
 
     for (int depth : {8, 4, 1}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        image.changeBitDepth(depth);
+        ASSERT_TRUE(image.changeBitDepth(depth));
         ScratchFile file;
         ASSERT_TRUE(image.save(file.name()));
         const Bytes bytes = readFileBytes(file.name());
@@ -149,8 +149,8 @@ TEST(BlockRows, ShortDataAfterMoreThanAMebibyteOfRowsKeepsEveryWholeRowBeforeIt)
     const int height = 700;
     const int wholeRows = 600;
     BMP original;
-    original.changeBitDepth(24);
-    original.resize(width, height);
+    ASSERT_TRUE(original.changeBitDepth(24));
+    ASSERT_TRUE(original.resize(width, height));
     paintNoise(original);
     ScratchFile whole("whole");
     ASSERT_TRUE(original.save(whole.name()));

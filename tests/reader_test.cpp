@@ -28,20 +28,20 @@ TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheSourceHasEnded) {
     const Bytes tenBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const auto readFrom = [](vellumar::detail::ByteSource& source) {
         std::uint8_t whole[4] = {};
-        EXPECT_TRUE(vellumar::readExact(whole, 2, 2, source));
+        EXPECT_TRUE(vellumar::detail::readExact(whole, 2, 2, source));
         EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 
-        EXPECT_TRUE(vellumar::readExact(whole, 4, 0, source)) << "nothing asked, nothing missing";
+        EXPECT_TRUE(vellumar::detail::readExact(whole, 4, 0, source)) << "nothing asked, nothing missing";
 
         // Six bytes remain: one whole item of four, then two bytes of a second.
         std::uint8_t partial[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-        EXPECT_FALSE(vellumar::readExact(partial, 4, 2, source));
+        EXPECT_FALSE(vellumar::detail::readExact(partial, 4, 2, source));
         EXPECT_EQ(std::vector<std::uint8_t>(partial, partial + 8),
                   (std::vector<std::uint8_t>{5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
 
         std::uint8_t after = 0xEE;
-        EXPECT_FALSE(vellumar::readExact(&after, 1, 1, source));
-        EXPECT_FALSE(vellumar::readExact(&after, 1, 0, source)) << "the end was already met";
+        EXPECT_FALSE(vellumar::detail::readExact(&after, 1, 1, source));
+        EXPECT_FALSE(vellumar::detail::readExact(&after, 1, 0, source)) << "the end was already met";
         EXPECT_EQ(after, 0xEE);
     };
 
@@ -75,8 +75,8 @@ void prepareUsedObject(BMP& image) {
     const Bytes bytes = headers.start().row({1, 2, 3, 4, 5, 6, 7, 8, 9}).row({9, 8, 7, 6, 5, 4, 3, 2, 1}).bytes;
     const ScratchFile file("used_object", bytes);
     ASSERT_TRUE(image.load(file.name()));
-    image.changeBitDepth(8);
-    image.setTableColor(3, Pixel{1, 2, 3, 4});
+    ASSERT_TRUE(image.changeBitDepth(8));
+    ASSERT_TRUE(image.setTableColor(3, Pixel{1, 2, 3, 4}));
     image.pixelAt(2, 1) = Pixel{9, 8, 7, 6};
 }
 
@@ -399,8 +399,8 @@ TEST(RowDecoders, RefuseABufferTooShortForTheRowAndOtherwiseStoreItsLastPixel) {
     for (const DecoderCase& decoder : cases) {
         SCOPED_TRACE("depth " + std::to_string(decoder.depth));
         BMP image;
-        image.changeBitDepth(decoder.depth);
-        image.resize(decoder.width, 1);
+        ASSERT_TRUE(image.changeBitDepth(decoder.depth));
+        ASSERT_TRUE(image.resize(decoder.width, 1));
         image.pixelAt(decoder.width - 1, 0) = before;
         const int length = static_cast<int>(decoder.row.size());
         EXPECT_FALSE((image.*decoder.decode)(decoder.row.data(), length - 1, 0));
@@ -412,7 +412,7 @@ TEST(RowDecoders, RefuseABufferTooShortForTheRowAndOtherwiseStoreItsLastPixel) {
 
 TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
     BMP image;
-    image.changeBitDepth(1);  // a table of two entries
+    ASSERT_TRUE(image.changeBitDepth(1));  // a table of two entries
     const std::uint8_t bytes[4] = {200, 7, 8, 9};
 
     bool decoded = false;
@@ -440,8 +440,8 @@ TEST_P(RoundTrip, GivesBackTheSavedPicture) {
     const int width = 7;
     const int height = 5;
     BMP original;
-    original.changeBitDepth(depth);
-    original.resize(width, height);
+    ASSERT_TRUE(original.changeBitDepth(depth));
+    ASSERT_TRUE(original.resize(width, height));
     paintNoise(original);  // at the indexed depths also colors between the table's entries
     const ScratchFile file("round_trip");
     const std::string path = file.name();

@@ -16,9 +16,6 @@
 
 namespace {
 
-// Written as a number, with the stream's default format.
-constexpr double vellumarVersion = VELLUMAR_VERSION;
-
 constexpr int intendedInputSize = 256;
 
 // An ImageMagick command that makes a file quorvel reads from any picture,
@@ -40,7 +37,7 @@ void printUsage() {
     std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
     std::cout << "https://quorvel.example.org/" << std::endl;
     std::cout << std::endl;
-    std::cout << "Using Vellumar Version " << vellumarVersion << std::endl;
+    std::cout << "Using Vellumar Version " VELLUMAR_VERSION_STRING << std::endl;
     std::cout << "Copyright (C) the Vellumar authors" << std::endl;
     std::cout << "https://vellumar.example.org/" << std::endl;
     std::cout << std::endl;
@@ -106,7 +103,7 @@ int convert(const char* inputName, const char* outputName) {
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;
-    output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
+    static_cast<void>(output.resize(quorvel::rasterWidth, quorvel::rasterHeight));  // positive sizes: never refused
     quorvel::fillTraceRaster(output, *dots, found.kept);
     const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
     if (shown.width < input.getWidth() || shown.height < input.getHeight()) {
