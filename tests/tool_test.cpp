@@ -346,25 +346,36 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
 
 TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
     // Files that everyday tools write and the reader refuses.
-    const auto headersOnly = [](std::int32_t height, std::uint16_t depth, std::uint32_t compression) {
+    const auto headersOnly = [](std::int32_t width, std::int32_t height, std::uint16_t depth,
+                                std::uint32_t compression) {
         Headers headers;
-        headers.biWidth = 256;
+        headers.biWidth = width;
         headers.biHeight = height;
         headers.biBitCount = depth;
         headers.biCompression = compression;
         return headers.start().repeat(0, 1024).bytes;
     };
+    // The last line names the cause where the library's message does not say it plainly.
+    const auto couldNotReadAs = [](const std::string& cause) {
+        return "Nothing to trace: the input could not be read, as " + cause + "; no output written.";
+    };
     struct Case {
         const char* name;
         std::optional<Bytes> contents;  // none: the file does not exist
         std::string firstMessage;       // after "Vellumar Error: " and the file's name
+        std::string lastLine;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, ""},
-        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!"},
-        {"rle8", headersOnly(256, 8, 1), " is (RLE) compressed."},
-        {"masked32", headersOnly(256, 32, 3), " uses bit fields and is not a"},
-        {"topdown", headersOnly(-256, 1, 0), " has a non-positive width or height."},
+        {"missing", std::nullopt, "", couldNotRead},
+        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!",
+         couldNotRead},
+        {"rle8", headersOnly(256, 256, 8, 1), " is (RLE) compressed.", couldNotReadAs("it is compressed")},
+        {"jpeg inside", headersOnly(256, 256, 24, 4), " is in an unsupported format.", couldNotReadAs("it is compressed")},
+        {"masked32", headersOnly(256, 256, 32, 3), " uses bit fields and is not a",
+         couldNotReadAs("its colours are stored through colour masks, which quorvel reads only at 16 bits")},
+        {"topdown", headersOnly(256, -256, 1, 0), " has a non-positive width or height.",
+         couldNotReadAs("its rows are stored top-down")},
+        {"zero width", headersOnly(0, 256, 1, 0), " has a non-positive width or height.", couldNotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,7 +398,7 @@ TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
         EXPECT_EQ(lines[last - 3], "0");
         EXPECT_EQ(lines[last - 2], "dot = 0");
         EXPECT_TRUE(lines[last - 1].starts_with(recipeLead)) << lines[last - 1];
-        EXPECT_EQ(lines[last], couldNotRead);
+        EXPECT_EQ(lines[last], c.lastLine);
     }
 }
 

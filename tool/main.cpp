@@ -65,6 +65,22 @@ bool reportInputSize(const vellumar::BMP& input) {
     return true;
 }
 
+// Why a load failed, in a user's words, where the library's own message does
+// not say it so: empty for the other refusals.
+std::string causeOfFailedLoad(vellumar::MessageCode code) {
+    switch (code) {
+        case vellumar::MessageCode::TopDown:
+            return "its rows are stored top-down";
+        case vellumar::MessageCode::Compressed:
+        case vellumar::MessageCode::UnsupportedCompression:
+            return "it is compressed";
+        case vellumar::MessageCode::BitFieldsNot16:
+            return "its colours are stored through colour masks, which quorvel reads only at 16 bits";
+        default:
+            return "";
+    }
+}
+
 int convert(const char* inputName, const char* outputName) {
     // A failed load has reported itself; the run goes on with what the input holds.
     vellumar::BMP input;
@@ -96,7 +112,9 @@ int convert(const char* inputName, const char* outputName) {
             std::cout << "Nothing to trace: the input has no dark pixels (red value 0); no output written."
                       << std::endl;
         } else {
-            std::cout << "Nothing to trace: the input could not be read; no output written." << std::endl;
+            const std::string cause = causeOfFailedLoad(input.getLoadError());
+            std::cout << "Nothing to trace: the input could not be read" << (cause.empty() ? "" : ", as " + cause)
+                      << "; no output written." << std::endl;
         }
         return 1;
     }
