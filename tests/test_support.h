@@ -171,4 +171,6 @@ inline void PrintTo(const Pixel& pixel, std::ostream* out) {
     *out << "{blue " << int{pixel.blue} << ", green " << int{pixel.green} << ", red " << int{pixel.red}
          << ", alpha " << int{pixel.alpha} << "}";
 }
+
+inline void PrintTo(MessageCode code, std::ostream* out) { *out << "MessageCode " << static_cast<int>(code); }
 }  // namespace vellumar
