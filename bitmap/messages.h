@@ -8,7 +8,8 @@
 
 namespace vellumar::detail {
 
-// Each code's severity, fixed: the codes 16, 17 and from 20 on are warnings.
+// Each code's severity, which never varies: the load warnings and those of the
+// object's operations.
 constexpr Severity severityOf(MessageCode code) {
     switch (code) {
         case MessageCode::TableUnderspecified:
