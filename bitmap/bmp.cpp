@@ -51,9 +51,9 @@ void fillStandardTable8(std::vector<Pixel>& table) {
 }
 
 void reportOutsideTable(int index, int colorCount, const char* request) {
-    report(MessageCode::NoSuchTableEntry, {"Requested color number " + std::to_string(index) + " is outside the allowed",
-                               "range [0," + std::to_string(colorCount - 1) + "]. Ignoring request to " +
-                                   request + " this color."});
+    report(MessageCode::NoSuchTableEntry,
+           {"Requested color number " + std::to_string(index) + " is outside the allowed",
+            "range [0," + std::to_string(colorCount - 1) + "]. Ignoring request to " + request + " this color."});
 }
 
 void reportNoTable(const char* request) {

@@ -163,7 +163,9 @@ void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimi
         return refuse(MessageCode::BitFieldsNot16,
                       {name + " uses bit fields and is not a", "16-bit file. This is not supported."});
     }
-    if (!detail::isSupportedDepth(depth)) return refuse(MessageCode::UnsupportedDepth, {name + " has unrecognized bit depth."});
+    if (!detail::isSupportedDepth(depth)) {
+        return refuse(MessageCode::UnsupportedDepth, {name + " has unrecognized bit depth."});
+    }
     if (info.biWidth <= 0 || info.biHeight <= 0) {
         // A negative height means rows stored top-down: the message is the
         // size's, the code says which.
@@ -389,7 +391,8 @@ bool Reader::load(BMP& picture, ByteSource& source, const std::string& name, con
     // what is then decoded; bytes in memory are decoded in place, without one.
     const auto paddedLength = static_cast<std::size_t>(paddedRowLength(layout.width, layout.depth));
     const int blockRows = rowsPerBlock(paddedLength, layout.height);
-    const std::uint64_t pixelCount = static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+    const std::uint64_t pixelCount =
+        static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
     const std::string noMemory = tooLarge(name, layout.width, layout.height);
     // Limits raised far enough would ask for more than a size_t counts on a 32-bit host.
     if (pixelCount > SIZE_MAX / sizeof(Pixel)) return refuse(MessageCode::NoMemory, {noMemory});

@@ -330,7 +330,8 @@ TEST(MessageHandler, GetsEveryMessageOnceAndWholeAsTheConsoleShowsIt) {
     BMP image;
     const Reporting reportings[] = {
         {"a three-line error", [&] { EXPECT_FALSE(image.load(unsupported.span(), "unsupported.bmp")); }, 1},
-        {"a three-line warning and an error", [&] { EXPECT_FALSE(image.load(pastTheEnd.span(), "past-the-end.bmp")); }, 2},
+        {"a three-line warning and an error",
+         [&] { EXPECT_FALSE(image.load(pastTheEnd.span(), "past-the-end.bmp")); }, 2},
         {"a two-line warning outside a load", [&] { image.pixelAt(-1, 0); }, 1},
     };
     ASSERT_FALSE(vellumar::messageHandler) << "none is set as the program starts";

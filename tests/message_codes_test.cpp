@@ -102,7 +102,8 @@ std::vector<CodeCase> codeCases() {
              EXPECT_EQ(image.getLoadError(), MessageCode::CannotOpen);
          },
          {"Vellumar Error: Cannot open file " + missing + " for input."}},
-        {MessageCode::CannotOpen, "save into a missing folder", [missing] { EXPECT_FALSE(BMP().save(missing.c_str())); },
+        {MessageCode::CannotOpen, "save into a missing folder",
+         [missing] { EXPECT_FALSE(BMP().save(missing.c_str())); },
          {"Vellumar Error: Cannot open file " + missing + " for output."}},
         {MessageCode::NotBmp, "'MB'", [] { loadExpecting({'M', 'B'}, MessageCode::NotBmp); },
          {"Vellumar Error: code.bmp is not a Windows BMP file!"}},

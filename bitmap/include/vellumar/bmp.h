@@ -28,7 +28,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -144,8 +143,8 @@ inline constexpr const char* memoryName = "<memory>";
 // untrusted files, or raise the pixel count; the format's own limits stay.
 struct LoadLimits {
     std::int64_t maxPixels = std::int64_t{1} << 28;
-    std::int32_t maxWidth = std::numeric_limits<std::int32_t>::max();
-    std::int32_t maxHeight = std::numeric_limits<std::int32_t>::max();
+    std::int32_t maxWidth = INT32_MAX;
+    std::int32_t maxHeight = INT32_MAX;
 
     friend bool operator==(const LoadLimits&, const LoadLimits&) = default;
 };
