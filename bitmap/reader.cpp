@@ -64,7 +64,7 @@ bool readField(Field& field, ByteSource& source) {
 
 // ---------------------------------------------------------------- 1. the headers
 
-struct Headers {
+struct HeaderRecords {
     BITMAPFILEHEADER file;
     BITMAPINFOHEADER info;
 };
@@ -84,7 +84,7 @@ struct Layout {
 // headers, and either the layout of a picture that load reads or the code
 // and lines of the message that refuses it.
 struct HeaderVerdict {
-    Headers headers;
+    HeaderRecords records;
     // The headers were read whole and the info header is one whose fields
     // mean what load takes them for: load then takes the resolution, even
     // from a file it refuses.
@@ -99,11 +99,11 @@ struct HeaderVerdict {
 // The signature, tested as soon as it is read, then every other field of
 // both headers: None, NotBmp or HeadersCut. A file too short to hold a
 // signature is taken as a corrupted BMP file, not as some other kind of file.
-MessageCode readFields(ByteSource& source, Headers& headers) {
+MessageCode readFields(ByteSource& source, HeaderRecords& records) {
     bool allRead = true;
     bool atSignature = true;
     bool notBmp = false;
-    detail::forEachField(headers.file, [&](auto& field) {
+    detail::forEachField(records.file, [&](auto& field) {
         if (notBmp) return;
         const bool read = readField(field, source);
         allRead &= read;
@@ -111,7 +111,7 @@ MessageCode readFields(ByteSource& source, Headers& headers) {
         atSignature = false;
     });
     if (notBmp) return MessageCode::NotBmp;
-    detail::forEachField(headers.info, [&](auto& field) { allRead &= readField(field, source); });
+    detail::forEachField(records.info, [&](auto& field) { allRead &= readField(field, source); });
     return allRead ? MessageCode::None : MessageCode::HeadersCut;
 }
 
@@ -139,7 +139,7 @@ void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimi
         verdict.refusal = code;
         verdict.message = std::move(lines);
     };
-    const BITMAPINFOHEADER& info = verdict.headers.info;
+    const BITMAPINFOHEADER& info = verdict.records.info;
     // The old 12-byte header keeps its fields at other offsets.
     if (info.biSize < detail::infoHeaderSize) {
         return refuse(MessageCode::UnsupportedInfoHeader,
@@ -189,7 +189,7 @@ void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimi
     layout.fileMasks = compression == detail::BI_BITFIELDS;
     // What stands between the headers and the rows, by the file's own pixel
     // offset, read as a signed value.
-    const std::int64_t pixelOffset = static_cast<std::int32_t>(verdict.headers.file.bfOffBits);
+    const std::int64_t pixelOffset = static_cast<std::int32_t>(verdict.records.file.bfOffBits);
     std::int64_t bytesBeforeRows = pixelOffset - detail::headersSize;
     if (detail::hasColorTable(depth)) {
         // A longer info header is header, not colour table.
@@ -208,9 +208,9 @@ void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimi
 }
 
 // The whole first step: the headers read and checked.
-HeaderVerdict readHeaders(ByteSource& source, const std::string& name, const LoadLimits& limits) {
+HeaderVerdict examineHeaders(ByteSource& source, const std::string& name, const LoadLimits& limits) {
     HeaderVerdict verdict;
-    verdict.refusal = readFields(source, verdict.headers);
+    verdict.refusal = readFields(source, verdict.records);
     switch (verdict.refusal) {
         case MessageCode::NotBmp:
             verdict.message = {name + " is not a Windows BMP file!"};
@@ -326,7 +326,7 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
 
 std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name, const LoadLimits& limits,
                                 MessageCode& refusal) {
-    const HeaderVerdict verdict = readHeaders(source, name, limits);
+    const HeaderVerdict verdict = examineHeaders(source, name, limits);
     refusal = verdict.refusal;
     if (!verdict.accepted()) {
         report(verdict.refusal, verdict.message);
@@ -370,7 +370,7 @@ bool Reader::load(BMP& picture, ByteSource& source, const std::string& name, con
     };
 
     // 1. The headers.
-    const HeaderVerdict verdict = readHeaders(source, name, limits);
+    const HeaderVerdict verdict = examineHeaders(source, name, limits);
     if (verdict.refusal == MessageCode::NotBmp) {
         report(verdict.refusal, verdict.message);
         picture.loadError = verdict.refusal;
@@ -378,8 +378,8 @@ bool Reader::load(BMP& picture, ByteSource& source, const std::string& name, con
     }
     if (verdict.valuesKnown) {
         // Taken even from a file whose values are refused.
-        picture.xPelsPerMeter = verdict.headers.info.biXPelsPerMeter;
-        picture.yPelsPerMeter = verdict.headers.info.biYPelsPerMeter;
+        picture.xPelsPerMeter = verdict.records.info.biXPelsPerMeter;
+        picture.yPelsPerMeter = verdict.records.info.biYPelsPerMeter;
     }
     if (!verdict.accepted()) return refuse(verdict.refusal, verdict.message);
     const Layout& layout = verdict.layout;
