@@ -99,8 +99,8 @@ Picture& picture(int depth) {
     slot = std::make_unique<Picture>();
     Picture& p = *slot;
     p.depth = depth;
-    p.image.resize(side, side);
-    p.image.changeBitDepth(depth);
+    static_cast<void>(p.image.resize(side, side));
+    static_cast<void>(p.image.changeBitDepth(depth));
     const int channels = depth == 32 ? 4 : 3;
     p.interleaved.resize(static_cast<std::size_t>(side) * side * channels);
     unsigned char* out = p.interleaved.data();
@@ -115,7 +115,7 @@ Picture& picture(int depth) {
         }
     }
     p.file = pathFor("picture" + std::to_string(depth) + ".bmp");
-    p.image.save(p.file.c_str());
+    static_cast<void>(p.image.save(p.file.c_str()));
     p.fileBytes = readWholeFile(p.file);
     return p;
 }
@@ -156,7 +156,7 @@ void loadVellumar(benchmark::State& state, int depth) {
     }
     state.counters["peak_MiB"] = peakGrowthMiB([&] {
         BMP image;
-        image.load(p.file.c_str());
+        static_cast<void>(image.load(p.file.c_str()));
     });
 }
 
@@ -246,7 +246,7 @@ void loadVellumarMemory(benchmark::State& state, int depth) {
     }
     state.counters["peak_MiB"] = peakGrowthMiB([&] {
         BMP image;
-        image.load(p.fileBytes);
+        static_cast<void>(image.load(p.fileBytes));
     });
 }
 
@@ -358,7 +358,7 @@ void loadHugeRow(benchmark::State& state) {
     for (auto _ : state) {
         peak = peakGrowthMiB([&] {
             BMP image;
-            image.load(file.c_str());
+            static_cast<void>(image.load(file.c_str()));
             if (image.getWidth() != hugeRowWidth) state.SkipWithError("the file was refused");
         });
     }
@@ -391,8 +391,8 @@ bool runProgram(const std::vector<std::string>& arguments) {
 const std::string& conversionInput() {
     static const std::string name = [] {
         BMP input;
-        input.resize(256, 256);
-        input.changeBitDepth(1);
+        static_cast<void>(input.resize(256, 256));
+        static_cast<void>(input.changeBitDepth(1));
         for (int y = 0; y < 256; ++y) {
             for (int x = 0; x < 256; ++x) {
                 const int dx = x - 128, dy = y - 128;
@@ -402,7 +402,7 @@ const std::string& conversionInput() {
             }
         }
         const std::string file = pathFor("conversion-in.bmp");
-        input.save(file.c_str());
+        static_cast<void>(input.save(file.c_str()));
         return file;
     }();
     return name;

@@ -37,7 +37,7 @@ std::uint32_t& dwellAt(DwellMap& dwell, int x, int y) { return dwell[static_cast
 
 TEST(ScopeDwell, CountsRasterPixelsPerBeamPosition) {
     BMP raster;
-    raster.resize(4, 3);
+    ASSERT_TRUE(raster.resize(4, 3));
     // 5 pixels at (0, 0), 6 at (7, 200), 1 at (255, 255): x and y differ, so a
     // swapped or uninverted axis lands elsewhere.
     int placed = 0;
@@ -78,7 +78,7 @@ TEST(ScopeScreen, BlackFieldWithLitPositionsBrighterWhereTheBeamRestsLonger) {
     dwellAt(dwell, 3, 250) = 8;
     dwellAt(dwell, 200, 0) = 16;
     BMP view;
-    view.changeBitDepth(8);  // whatever the view held before, the screen is 24-bit
+    ASSERT_TRUE(view.changeBitDepth(8));  // whatever the view held before, the screen is 24-bit
     quorvel::scope::drawScreen(dwell, view);
 
     ASSERT_EQ(view.getWidth(), 256);
@@ -198,7 +198,7 @@ TEST(ScopeCommand, UnreadableRasterFailsWithoutWritingAView) {
 TEST(ScopeCommand, UnwritableViewFails) {
     ScratchDir dir;
     BMP raster;
-    raster.resize(1024, 768);
+    ASSERT_TRUE(raster.resize(1024, 768));
     ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
     const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "raster.bmp", dir / "no-such-dir" / "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
@@ -239,7 +239,7 @@ TEST_P(ScopeRasterSize, DrawsAnySizeAndWarnsUnlessItIsATraceRaster) {
     const auto [width, height, warns] = GetParam();
     ScratchDir dir;
     BMP raster;
-    raster.resize(width, height);
+    ASSERT_TRUE(raster.resize(width, height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) raster.pixelAt(x, y) = x < width / 2 ? beamAt(10, 20) : beamAt(240, 5);
     }

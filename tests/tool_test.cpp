@@ -236,54 +236,55 @@ TEST_F(QuorvelRun, WrongArgumentCountPrintsUsageAndTouchesNoFile) {
     }
 }
 
-TEST_F(QuorvelRun, ThreeDotsGiveTheWorkedRaster) {
-    const auto isDark = [](int x, int y) { return isAnyOf(x, y, {{10, 20}, {200, 5}, {255, 255}}); };
-    const Raster raster = convertCleanly(256, 256, isDark).raster;
-    EXPECT_EQ(fs::file_size(dir / "out.bmp"), rasterFileSize);
-
+// 256 x 256 inputs whose every output pixel is checked against the dot list,
+// and a few pixels worked out by hand.
+TEST_F(QuorvelRun, DarkPixelsGiveTheWorkedRaster) {
     struct Expected {
         int x, y;
         Rgb rgb;
     };
-    const Expected table[] = {
-        {0, 0, {200, 250, 0}},       {7, 0, {200, 250, 0}},       {8, 0, {10, 235, 0}},
-        {15, 0, {10, 235, 0}},       {16, 0, {255, 0, 0}},        {23, 0, {255, 0, 0}},
-        {24, 0, {200, 250, 0}},      {31, 0, {200, 250, 0}},      {1016, 0, {10, 235, 0}},
-        {1023, 0, {10, 235, 0}},     {0, 1, {255, 0, 0}},         {7, 1, {255, 0, 0}},
-        {384, 256, {255, 0, 0}},     {584, 261, {10, 235, 255}},  {394, 276, {10, 235, 255}},
-        {639, 511, {200, 250, 255}}, {1023, 767, {255, 0, 0}},
+    struct Case {
+        const char* name;
+        DarkTest isDark;
+        std::vector<Expected> pixels;
+        std::optional<std::string> tail = "";  // what follows the dot line, when it is checked here
     };
-    for (const Expected& pixel : table) {
-        EXPECT_EQ(raster.at(pixel.x, pixel.y), pixel.rgb) << "at (" << pixel.x << ", " << pixel.y << ")";
+    const Case cases[] = {
+        {"three dots",
+         [](int x, int y) { return isAnyOf(x, y, {{10, 20}, {200, 5}, {255, 255}}); },
+         {
+             {0, 0, {200, 250, 0}},       {7, 0, {200, 250, 0}},       {8, 0, {10, 235, 0}},
+             {15, 0, {10, 235, 0}},       {16, 0, {255, 0, 0}},        {23, 0, {255, 0, 0}},
+             {24, 0, {200, 250, 0}},      {31, 0, {200, 250, 0}},      {1016, 0, {10, 235, 0}},
+             {1023, 0, {10, 235, 0}},     {0, 1, {255, 0, 0}},         {7, 1, {255, 0, 0}},
+             {384, 256, {255, 0, 0}},     {584, 261, {10, 235, 255}},  {394, 276, {10, 235, 255}},
+             {639, 511, {200, 250, 255}}, {1023, 767, {255, 0, 0}},
+         }},
+        {"one dot fills the whole raster",
+         [](int x, int y) { return x == 10 && y == 20; },
+         {{0, 0, {10, 235, 0}}, {1023, 767, {10, 235, 0}}, {394, 276, {10, 235, 255}}}},
+        // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
+        // starts the second pass at dot 0, and the last run shows dot 32767.
+        {"a black input walks the full list one and a half times",
+         [](int, int) { return true; },
+         {{0, 511, {128, 0, 0}},
+          {0, 512, {0, 255, 0}},
+          {1023, 767, {255, 128, 0}},
+          {384, 256, {48, 127, 255}},
+          {639, 511, {207, 0, 255}}},
+         std::nullopt},  // the line after the dot count, all dots, is the picture table's
+        // Five dots: a row holds 128 runs, and 128 mod 5 = 3.
+        {"the walk carries on across rows",
+         [](int x, int y) { return y == 7 && x < 5; },
+         {{0, 0, {0, 248, 0}}, {0, 1, {3, 248, 0}}, {0, 2, {1, 248, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster raster = convertCleanly(256, 256, c.isDark, c.tail).raster;
+        for (const Expected& pixel : c.pixels) {
+            EXPECT_EQ(raster.at(pixel.x, pixel.y), pixel.rgb) << "at (" << pixel.x << ", " << pixel.y << ")";
+        }
     }
-}
-
-TEST_F(QuorvelRun, SingleDotFillsTheWholeRaster) {
-    const Raster raster = convertCleanly(256, 256, [](int x, int y) { return x == 10 && y == 20; }).raster;
-    EXPECT_EQ(raster.at(0, 0), (Rgb{10, 235, 0}));
-    EXPECT_EQ(raster.at(1023, 767), (Rgb{10, 235, 0}));
-    EXPECT_EQ(raster.at(394, 276), (Rgb{10, 235, 255}));
-}
-
-TEST_F(QuorvelRun, BlackInputWalksTheFullListOneAndAHalfTimes) {
-    // The line after the dot count, all dots, is the picture table's.
-    const Raster raster = convertCleanly(256, 256, [](int, int) { return true; }, std::nullopt).raster;
-    // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
-    // starts the second pass at dot 0, and the last run shows dot 32767.
-    EXPECT_EQ(raster.at(0, 511), (Rgb{128, 0, 0}));
-    EXPECT_EQ(raster.at(0, 512), (Rgb{0, 255, 0}));
-    EXPECT_EQ(raster.at(1023, 767), (Rgb{255, 128, 0}));
-    EXPECT_EQ(raster.at(384, 256), (Rgb{48, 127, 255}));
-    EXPECT_EQ(raster.at(639, 511), (Rgb{207, 0, 255}));
-}
-
-TEST_F(QuorvelRun, WalkCarriesOnAcrossRows) {
-    // Five dots: a row holds 128 runs, and 128 mod 5 = 3.
-    const auto isDark = [](int x, int y) { return y == 7 && x < 5; };
-    const Raster raster = convertCleanly(256, 256, isDark).raster;
-    EXPECT_EQ(raster.at(0, 0), (Rgb{0, 248, 0}));
-    EXPECT_EQ(raster.at(0, 1), (Rgb{3, 248, 0}));
-    EXPECT_EQ(raster.at(0, 2), (Rgb{1, 248, 0}));
 }
 
 TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
@@ -503,25 +504,37 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
 
 TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
     // Files that everyday tools write and the reader refuses.
-    const auto headersOnly = [](std::int32_t height, std::uint16_t depth, std::uint32_t compression) {
+    const auto headersOnly = [](std::int32_t width, std::int32_t height, std::uint16_t depth,
+                                std::uint32_t compression) {
         Headers headers;
-        headers.biWidth = 256;
+        headers.biWidth = width;
         headers.biHeight = height;
         headers.biBitCount = depth;
         headers.biCompression = compression;
         return headers.start().repeat(0, 1024).bytes;
     };
+    // The last line names the cause where the library's message does not say it plainly.
+    const auto couldNotReadAs = [](const std::string& cause) {
+        return "Nothing to trace: the input could not be read, as " + cause + "; no output written.";
+    };
     struct Case {
         const char* name;
         std::optional<Bytes> contents;  // none: the file does not exist
         std::string firstMessage;       // after "Vellumar Error: " and the file's name
+        std::string lastLine;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, ""},
-        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!"},
-        {"rle8", headersOnly(256, 8, 1), " is (RLE) compressed."},
-        {"masked32", headersOnly(256, 32, 3), " uses bit fields and is not a"},
-        {"topdown", headersOnly(-256, 1, 0), " has a non-positive width or height."},
+        {"missing", std::nullopt, "", couldNotRead},
+        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!",
+         couldNotRead},
+        {"rle8", headersOnly(256, 256, 8, 1), " is (RLE) compressed.", couldNotReadAs("it is compressed")},
+        {"jpeg inside", headersOnly(256, 256, 24, 4), " is in an unsupported format.",
+         couldNotReadAs("it is compressed")},
+        {"masked32", headersOnly(256, 256, 32, 3), " uses bit fields and is not a",
+         couldNotReadAs("its colours are stored through colour masks, which quorvel reads only at 16 bits")},
+        {"topdown", headersOnly(256, -256, 1, 0), " has a non-positive width or height.",
+         couldNotReadAs("its rows are stored top-down")},
+        {"zero width", headersOnly(0, 256, 1, 0), " has a non-positive width or height.", couldNotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -544,7 +557,7 @@ TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
         EXPECT_EQ(lines[last - 3], "0");
         EXPECT_EQ(lines[last - 2], "dot = 0");
         EXPECT_TRUE(lines[last - 1].starts_with(recipeLead)) << lines[last - 1];
-        EXPECT_EQ(lines[last], couldNotRead);
+        EXPECT_EQ(lines[last], c.lastLine);
     }
 }
 

@@ -19,9 +19,6 @@
 
 namespace {
 
-// Written as a number, with the stream's default format.
-constexpr double vellumarVersion = VELLUMAR_VERSION;
-
 constexpr int intendedInputSize = 256;
 
 using quorvel::recipeAdvice;
@@ -30,7 +27,7 @@ void printUsage() {
     std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
     std::cout << "https://quorvel.example.org/" << std::endl;
     std::cout << std::endl;
-    std::cout << "Using Vellumar Version " << vellumarVersion << std::endl;
+    std::cout << "Using Vellumar Version " VELLUMAR_VERSION_STRING << std::endl;
     std::cout << "Copyright (C) the Vellumar authors" << std::endl;
     std::cout << "https://vellumar.example.org/" << std::endl;
     std::cout << std::endl;
@@ -77,6 +74,22 @@ bool refuseToOverwriteInput(const char* inputName, const char* outputName) {
     return true;
 }
 
+// Why a load failed, in a user's words, where the library's own message does
+// not say it so: empty for the other refusals.
+std::string causeOfFailedLoad(vellumar::MessageCode code) {
+    switch (code) {
+        case vellumar::MessageCode::TopDown:
+            return "its rows are stored top-down";
+        case vellumar::MessageCode::Compressed:
+        case vellumar::MessageCode::UnsupportedCompression:
+            return "it is compressed";
+        case vellumar::MessageCode::BitFieldsNot16:
+            return "its colours are stored through colour masks, which quorvel reads only at 16 bits";
+        default:
+            return "";
+    }
+}
+
 int convert(const char* inputName, const char* outputName) {
     // A failed load has reported itself; the run goes on with what the input holds.
     vellumar::BMP input;
@@ -110,7 +123,9 @@ int convert(const char* inputName, const char* outputName) {
             std::cout << "Nothing to trace: the input has no dark pixels (red value 0); no output written."
                       << std::endl;
         } else {
-            std::cout << "Nothing to trace: the input could not be read; no output written." << std::endl;
+            const std::string cause = causeOfFailedLoad(input.getLoadError());
+            std::cout << "Nothing to trace: the input could not be read" << (cause.empty() ? "" : ", as " + cause)
+                      << "; no output written." << std::endl;
         }
         return 1;
     }
@@ -118,7 +133,7 @@ int convert(const char* inputName, const char* outputName) {
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;
-    output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
+    static_cast<void>(output.resize(quorvel::rasterWidth, quorvel::rasterHeight));  // positive sizes: never refused
     quorvel::fillTraceRaster(output, *dots, found.kept);
     const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
     if (shown.width < input.getWidth() || shown.height < input.getHeight()) {
