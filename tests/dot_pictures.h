@@ -18,8 +18,9 @@ inline constexpr vellumar::Pixel inkBlack{0, 0, 0, 0};
 
 // A white side x side picture at 1 bit per pixel.
 inline void blankPicture(vellumar::BMP& picture, int side = 256) {
-    picture.resize(side, side);
-    picture.changeBitDepth(1);
+    // A positive size and depth 1: neither is ever refused.
+    static_cast<void>(picture.resize(side, side));
+    static_cast<void>(picture.changeBitDepth(1));
 }
 
 inline void ink(vellumar::BMP& picture, int x, int y) {

@@ -208,7 +208,7 @@ TEST(ScopeCommand, UnwritableViewFails) {
 TEST(ScopeCommand, AViewThatIsTheRasterIsRefusedAndTheRasterKept) {
     ScratchDir dir;
     BMP raster;
-    raster.resize(1024, 768);
+    ASSERT_TRUE(raster.resize(1024, 768));
     raster.pixelAt(5, 5) = beamAt(10, 20);
     ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
     const Bytes rasterBytes = readFileBytes(dir / "raster.bmp");

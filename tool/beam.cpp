@@ -161,8 +161,9 @@ void drawExposure(const Exposure& exposure, vellumar::BMP& view) {
         std::nth_element(lit.begin(), rank, lit.end());
         reference = *rank;
     }
-    view.changeBitDepth(24);
-    view.resize(side, side);
+    // 24 bits and a positive size: neither is ever refused.
+    static_cast<void>(view.changeBitDepth(24));
+    static_cast<void>(view.resize(side, side));
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const auto level = static_cast<std::uint8_t>(beamBrightness(exposure.at(x, y), reference));
