@@ -88,8 +88,7 @@ void writeWholeFile(const std::string& name, const std::vector<unsigned char>& b
 // table, at random, so that no two neighbours share one; 24 and 32 bits: two
 // ramps and noise, alpha a third ramp.
 void draw(BMP& image, int depth) {
-    image.resize(side, side);
-    image.changeBitDepth(depth);
+    if (!image.resize(side, side) || !image.changeBitDepth(depth)) fail("could not draw the pictures");
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             const std::uint32_t noise = mix(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
@@ -110,8 +109,7 @@ void draw(BMP& image, int depth) {
 // diagonal band of dots.
 void drawConversionInput(const std::string& file) {
     BMP input;
-    input.resize(256, 256);
-    input.changeBitDepth(1);
+    if (!input.resize(256, 256) || !input.changeBitDepth(1)) fail("could not draw the conversion's input");
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) {
             const int dx = x - 128, dy = y - 128;
@@ -500,7 +498,7 @@ int memory(const std::string& dir) {
         const std::string file = pictureFile(dir, depth);
         const double grown = peakGrowthMiB([&] {
             BMP image;
-            image.load(file.c_str());
+            if (!image.load(file.c_str())) fail("could not load " + file);
         });
         std::cout << "load\t" << depth << "\tVellumar\tpeak MiB\t" << grown << '\n';
     }

@@ -1,10 +1,13 @@
 // The bitmap object: pixel grid, bit depth, colour table and resolution.
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "format.h"
 #include "grid_memory.h"
+#include "header_fields.h"
 #include "messages.h"
 
 namespace vellumar {
@@ -48,55 +51,110 @@ void fillStandardTable8(std::vector<Pixel>& table) {
 }
 
 void reportOutsideTable(int index, int colorCount, const char* request) {
-    report(Severity::Warning, {"Requested color number " + std::to_string(index) + " is outside the allowed",
-                               "range [0," + std::to_string(colorCount - 1) + "]. Ignoring request to " +
-                                   request + " this color."});
+    report(MessageCode::NoSuchTableEntry,
+           {"Requested color number " + std::to_string(index) + " is outside the allowed",
+            "range [0," + std::to_string(colorCount - 1) + "]. Ignoring request to " + request + " this color."});
 }
+
+void reportNoTable(const char* request) {
+    report(MessageCode::NoColorTable, {std::string("Attempted to ") + request + " color table for a BMP object",
+                                       "that lacks a color table. Ignoring request."});
+}
+
+// The grid of one pixel that every object carries inside itself is not freed.
+void keepOwnPixel(Pixel*) noexcept {}
+
+// "1.06" from major 1 and minor 6: the minor number in two digits.
+constexpr bool versionStringMatches(std::string_view version, int major, int minor) {
+    const std::string_view digits = "0123456789";
+    return major >= 0 && major <= 9 && minor >= 0 && minor <= 99 && version.size() == 4 &&
+           version[0] == digits[static_cast<std::size_t>(major)] && version[1] == '.' &&
+           version[2] == digits[static_cast<std::size_t>(minor / 10)] &&
+           version[3] == digits[static_cast<std::size_t>(minor % 10)];
+}
+static_assert(versionStringMatches(VELLUMAR_VERSION_STRING, VELLUMAR_VERSION_MAJOR, VELLUMAR_VERSION_MINOR),
+              "the version string says the version's numbers");
 
 }  // namespace
 
-int integerPower(int base, int exponent) {
+int integerPower(int base, int exponent) noexcept {
     int result = 1;
     for (int i = 0; i < exponent; ++i) result *= base;
     return result;
 }
 
-void BITMAPFILEHEADER::swapByteOrder() {
-    using detail::swapBytes;
-    bfType = swapBytes(bfType);
-    bfSize = swapBytes(bfSize);
-    bfReserved1 = swapBytes(bfReserved1);
-    bfReserved2 = swapBytes(bfReserved2);
-    bfOffBits = swapBytes(bfOffBits);
+void BITMAPFILEHEADER::swapByteOrder() noexcept {
+    detail::forEachField(*this, [](auto& field) { field = detail::swapBytes(field); });
 }
 
-void BITMAPINFOHEADER::swapByteOrder() {
-    using detail::swapBytes;
-    biSize = swapBytes(biSize);
-    biWidth = swapBytes(biWidth);
-    biHeight = swapBytes(biHeight);
-    biPlanes = swapBytes(biPlanes);
-    biBitCount = swapBytes(biBitCount);
-    biCompression = swapBytes(biCompression);
-    biSizeImage = swapBytes(biSizeImage);
-    biXPelsPerMeter = swapBytes(biXPelsPerMeter);
-    biYPelsPerMeter = swapBytes(biYPelsPerMeter);
-    biClrUsed = swapBytes(biClrUsed);
-    biClrImportant = swapBytes(biClrImportant);
+void BITMAPINFOHEADER::swapByteOrder() noexcept {
+    detail::forEachField(*this, [](auto& field) { field = detail::swapBytes(field); });
 }
 
-BMP::BMP() : pixels(detail::allocateGrid(1, white)) {}
+BMP::BMP() noexcept : pixels(&onePixel, keepOwnPixel) {}
+
+BMP::BMP(BMP&& other) noexcept
+    : bitDepth(other.bitDepth),
+      width(other.width),
+      height(other.height),
+      pixels(std::move(other.pixels)),
+      colorTable(std::move(other.colorTable)),
+      xPelsPerMeter(other.xPelsPerMeter),
+      yPelsPerMeter(other.yPelsPerMeter),
+      loadLimits(other.loadLimits),
+      loadError(other.loadError),
+      onePixel(other.onePixel) {
+    if (pixels.get() == &other.onePixel) pixels = GridStorage(&onePixel, keepOwnPixel);
+    other.becomeNew();
+}
+
+BMP& BMP::operator=(BMP&& other) noexcept {
+    if (this == &other) return *this;
+    bitDepth = other.bitDepth;
+    width = other.width;
+    height = other.height;
+    onePixel = other.onePixel;
+    pixels = std::move(other.pixels);  // frees this object's grid
+    if (pixels.get() == &other.onePixel) pixels = GridStorage(&onePixel, keepOwnPixel);
+    colorTable = std::move(other.colorTable);
+    xPelsPerMeter = other.xPelsPerMeter;
+    yPelsPerMeter = other.yPelsPerMeter;
+    loadLimits = other.loadLimits;
+    loadError = other.loadError;
+    other.becomeNew();
+    return *this;
+}
+
+// What the constructor makes, without an allocation: the object moved from
+// ends so.
+void BMP::becomeNew() noexcept {
+    bitDepth = 24;
+    width = 1;
+    height = 1;
+    onePixel = white;
+    pixels = GridStorage(&onePixel, keepOwnPixel);
+    colorTable.clear();
+    xPelsPerMeter = 0;
+    yPelsPerMeter = 0;
+    loadLimits = LoadLimits{};
+    loadError = MessageCode::None;
+}
 
 // The edge pixel nearest to an outside (x, y), with the warning.
-Pixel& BMP::clampedPixelAt(int x, int y) {
+const Pixel& BMP::clampedPixelAt(int x, int y) const {
     if (x >= width) x = width - 1;
     if (x < 0) x = 0;
     if (y >= height) y = height - 1;
     if (y < 0) y = 0;
-    report(Severity::Warning, {"Attempted to access non-existent pixel;",
-                               "Truncating request to fit in the range [0," + std::to_string(width - 1) + "] x [0," +
-                                   std::to_string(height - 1) + "]."});
+    report(MessageCode::PixelOutOfRange,
+           {"Attempted to access non-existent pixel;", "Truncating request to fit in the range [0," +
+                                                           std::to_string(width - 1) + "] x [0," +
+                                                           std::to_string(height - 1) + "]."});
     return row(y)[x];
+}
+
+Pixel& BMP::clampedPixelAt(int x, int y) {
+    return const_cast<Pixel&>(std::as_const(*this).clampedPixelAt(x, y));
 }
 
 // Row y, or for a y outside the picture the nearest edge row, with the
@@ -108,9 +166,9 @@ Pixel* BMP::clampedRow(int y) {
 
 bool BMP::resize(int newWidth, int newHeight) {
     if (newWidth <= 0 || newHeight <= 0) {
-        report(Severity::Warning, {"User attempted to set a non-positive width or height.",
-                                   "Size remains unchanged at " + std::to_string(width) + " x " +
-                                       std::to_string(height) + "."});
+        report(MessageCode::ResizeRefused, {"User attempted to set a non-positive width or height.",
+                                            "Size remains unchanged at " + std::to_string(width) + " x " +
+                                                std::to_string(height) + "."});
         return false;
     }
     // Built in full before it replaces the old grid, so a failed allocation
@@ -123,23 +181,23 @@ bool BMP::resize(int newWidth, int newHeight) {
 
 bool BMP::changeBitDepth(int newDepth) {
     if (!isSupportedDepth(newDepth)) {
-        report(Severity::Warning, {"User attempted to set unsupported bit depth " + std::to_string(newDepth) + ".",
-                                   "Bit depth remains unchanged at " + std::to_string(bitDepth) + "."});
+        report(MessageCode::DepthRefused,
+               {"User attempted to set unsupported bit depth " + std::to_string(newDepth) + ".",
+                "Bit depth remains unchanged at " + std::to_string(bitDepth) + "."});
         return false;
     }
     std::vector<Pixel> table(hasColorTable(newDepth) ? static_cast<std::size_t>(integerPower(2, newDepth)) : 0);
     colorTable.swap(table);
     bitDepth = newDepth;
-    if (hasColorTable(newDepth)) fillStandardColorTable();
+    if (hasColorTable(newDepth)) static_cast<void>(fillStandardColorTable());  // true at these depths
     return true;
 }
 
-int BMP::colorCount() const { return bitDepth == 32 ? integerPower(2, 24) : integerPower(2, bitDepth); }
+int BMP::colorCount() const noexcept { return bitDepth == 32 ? integerPower(2, 24) : integerPower(2, bitDepth); }
 
 Pixel BMP::tableColor(int index) const {
     if (!hasColorTable(bitDepth)) {
-        report(Severity::Warning, {"Attempted to access color table for a BMP object",
-                                   "that lacks a color table. Ignoring request."});
+        reportNoTable("access");
         return white;
     }
     if (index < 0 || index >= colorCount()) {
@@ -151,8 +209,7 @@ Pixel BMP::tableColor(int index) const {
 
 bool BMP::setTableColor(int index, Pixel color) {
     if (!hasColorTable(bitDepth)) {
-        report(Severity::Warning, {"Attempted to change color table for a BMP object",
-                                   "that lacks a color table. Ignoring request."});
+        reportNoTable("change");
         return false;
     }
     if (index < 0 || index >= colorCount()) {
@@ -176,8 +233,8 @@ bool BMP::fillStandardColorTable() {
             fillStandardTable8(colorTable);
             return true;
         default:
-            report(Severity::Warning, {"Attempted to create color table at a bit",
-                                       "depth that does not require a color table.", "Ignoring request."});
+            report(MessageCode::NoColorTable, {"Attempted to create color table at a bit",
+                                               "depth that does not require a color table.", "Ignoring request."});
             return false;
     }
 }
@@ -208,18 +265,22 @@ std::uint8_t nearestIndex(const Pixel& color, int count, EntryOf entryOf) {
 }  // namespace
 
 std::uint8_t BMP::nearestTableIndex(const Pixel& color) const {
-    // With a table every index below colorCount() is inside it, so the
-    // entries are read directly; without one, tableColor reports that.
-    if (!colorTable.empty()) {
-        return nearestIndex(color, static_cast<int>(colorTable.size()),
-                            [this](int i) { return colorTable[static_cast<std::size_t>(i)]; });
+    // The rule covers the depths with a table, and there every index below
+    // colorCount() is inside it. Without one there is nothing to search: one
+    // warning, as tableColor gives, rather than one for each of up to 2^24
+    // missing entries.
+    if (colorTable.empty()) {
+        reportNoTable("access");
+        return 0;
     }
-    return nearestIndex(color, colorCount(), [this](int i) { return tableColor(i); });
+    return nearestIndex(color, static_cast<int>(colorTable.size()),
+                        [this](int i) { return colorTable[static_cast<std::size_t>(i)]; });
 }
 
 void BMP::resetState() {
-    resize(1, 1);
-    changeBitDepth(1);
+    // Neither can be refused with these values.
+    static_cast<void>(resize(1, 1));
+    static_cast<void>(changeBitDepth(1));
 }
 
 }  // namespace vellumar

@@ -1,6 +1,6 @@
-// The BMP format as the library uses it, named once: header sizes, depths,
-// the default resolution, white, the pixel cap of load, and the sizes of rows
-// and files. Sizes are computed in 64-bit arithmetic, so that no product of
+// The BMP format as the library uses it, named once: header sizes, the
+// compression values, depths, the default resolution, white, and the sizes of
+// rows and files. Sizes are computed in 64-bit arithmetic, so that no product of
 // file or object values can overflow.
 #pragma once
 
@@ -14,6 +14,17 @@ namespace vellumar::detail {
 inline constexpr std::int64_t fileHeaderSize = 14;
 inline constexpr std::int64_t infoHeaderSize = 40;
 inline constexpr std::int64_t headersSize = fileHeaderSize + infoHeaderSize;
+
+// The file's first two bytes, "BM", read as a little-endian value.
+inline constexpr std::uint16_t bmpSignature = 0x4D42;
+static_assert(BITMAPFILEHEADER{}.bfType == bmpSignature, "a new file header carries the signature");
+
+// The values of biCompression the reader tells apart, by the format's names.
+// Internal, as a platform header may define these names as macros.
+inline constexpr std::uint32_t BI_RGB = 0;        // uncompressed
+inline constexpr std::uint32_t BI_RLE8 = 1;       // run-length encoded, 8 bits
+inline constexpr std::uint32_t BI_RLE4 = 2;       // run-length encoded, 4 bits
+inline constexpr std::uint32_t BI_BITFIELDS = 3;  // uncompressed, with three colour masks
 
 // The header's size fields are 32-bit.
 inline constexpr std::int64_t formatLimit = std::int64_t{1} << 31;
@@ -32,10 +43,6 @@ constexpr bool isSupportedDepth(int depth) {
 
 // A new grid's pixels, and colour-table entries the file does not give.
 inline constexpr Pixel white{255, 255, 255, 0};
-
-// load refuses pictures of more pixels: every pixel takes four bytes in memory
-// whatever the file's depth, so a tiny header could otherwise ask for gigabytes.
-inline constexpr std::int64_t maximumLoadPixels = std::int64_t{1} << 28;
 
 // The 16-bit colour masks: 5-5-5, what a file without masks means, and 5-6-5,
 // what the writer writes.

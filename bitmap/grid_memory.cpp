@@ -15,29 +15,25 @@ namespace {
 
 constexpr std::size_t hugePage = std::size_t{2} << 20;
 
-}  // namespace
+void freeGrid(Pixel* grid) noexcept { ::operator delete(grid); }
 
-void FreeGrid::operator()(Pixel* grid) const noexcept {
-    if (onHugePages) {
-        ::operator delete(grid, std::align_val_t{hugePage});
-    } else {
-        ::operator delete(grid);
-    }
-}
+void freeGridOnHugePages(Pixel* grid) noexcept { ::operator delete(grid, std::align_val_t{hugePage}); }
+
+}  // namespace
 
 GridStorage allocateUnpaintedGrid(std::size_t count) {
     // Pixel is an aggregate of four bytes, so the pixels begin to exist with
     // the storage; their values are whatever it held.
     if (count > (SIZE_MAX - hugePage) / sizeof(Pixel)) throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(Pixel);
-    if (bytes < hugePage) return GridStorage(static_cast<Pixel*>(::operator new(bytes)), FreeGrid{false});
+    if (bytes < hugePage) return GridStorage(static_cast<Pixel*>(::operator new(bytes)), freeGrid);
     // A grid of a huge page or more takes whole huge pages from a huge-page
     // boundary on, so that every page of it can be one, its last included;
     // the rest of that last page is never used.
     const std::size_t wholePages = (bytes + hugePage - 1) / hugePage * hugePage;
     void* storage = ::operator new(wholePages, std::align_val_t{hugePage});
     adviseHugePages(storage, wholePages);
-    return GridStorage(static_cast<Pixel*>(storage), FreeGrid{true});
+    return GridStorage(static_cast<Pixel*>(storage), freeGridOnHugePages);
 }
 
 GridStorage allocateGrid(std::size_t count, Pixel fill) {

@@ -8,7 +8,8 @@
 
 namespace vellumar::detail {
 
-using GridStorage = std::unique_ptr<Pixel[], FreeGrid>;
+// A grid and the function that frees it, which knows how it was allocated.
+using GridStorage = std::unique_ptr<Pixel[], void (*)(Pixel*) noexcept>;
 
 // Storage for count pixels, left as the memory holds it: for a grid about to
 // be overwritten in full. Big grids are offered huge pages first, as the

@@ -34,10 +34,11 @@ std::string Message::text() const {
 
 namespace detail {
 
-void report(Severity severity, const std::vector<std::string>& lines) {
+void report(MessageCode code, const std::vector<std::string>& lines) {
     if (!warningsEnabled) return;
+    const Severity severity = severityOf(code);
     if (messageHandler) {
-        messageHandler(Message{severity, lines});
+        messageHandler(Message{severity, lines, code});
         return;
     }
     for (std::size_t i = 0; i < lines.size(); ++i) std::cout << lead(severity, i) << lines[i] << std::endl;

@@ -1,20 +1,22 @@
 // The BMP reader, in the steps small decoders take:
-//   1. the headers, read and checked into a layout, or a refusal;
+//   1. the headers, read and checked: the layout of the picture, or a refusal
+//      with its code;
 //   2. the memory: the grid and, for a file, one block of its rows;
 //   3. the colour table or the colour masks, and any extra data;
 //   4. the rows, bottom-up, each decoded straight into its row of the grid.
 // Every value in the file is hostile until checked: sizes are tested in 64-bit
-// arithmetic before anything is allocated, and the bytes, from a file or from
+// arithmetic, against the format and the caller's limits, before anything is
+// allocated, and the bytes, from a file or from
 // memory, are read strictly in order and never past their end.
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include <vellumar/bmp.h>
@@ -23,14 +25,13 @@
 #include "file_stream.h"
 #include "format.h"
 #include "grid_memory.h"
+#include "header_fields.h"
 #include "messages.h"
 #include "read_exact.h"
 #include "row_codecs.h"
 
 namespace vellumar {
-
-using detail::ByteSource;
-using detail::report;
+namespace detail {
 
 bool readExact(void* destination, int itemSize, int count, ByteSource& source) {
     if (source.endMet() || itemSize <= 0 || count < 0) return false;
@@ -44,58 +45,29 @@ bool readExact(void* destination, int itemSize, int count, ByteSource& source) {
     return itemsRead == static_cast<std::size_t>(count);
 }
 
+}  // namespace detail
+
+using detail::ByteSource;
+using detail::report;
+
 namespace {
 
-// Reads one header field with its own width; false when it could not be read.
+// Reads one little-endian field with its own width; a field that cannot be
+// read keeps its value.
 template <typename Field>
 bool readField(Field& field, ByteSource& source) {
-    return readExact(&field, sizeof field, 1, source);
+    std::uint8_t bytes[sizeof(Field)];
+    if (!detail::readExact(bytes, sizeof bytes, 1, source)) return false;
+    field = detail::fromLittleEndian<Field>(bytes);
+    return true;
 }
 
 // ---------------------------------------------------------------- 1. the headers
 
-struct Headers {
+struct HeaderRecords {
     BITMAPFILEHEADER file;
     BITMAPINFOHEADER info;
 };
-
-enum class HeadersRead { Complete, NotBmp, Short };
-
-// The signature, then every field of both headers, each with its own width,
-// in host order afterwards. A file too short to hold a signature is taken as
-// a corrupted BMP file, not as some other kind of file.
-HeadersRead readHeaders(ByteSource& source, Headers& headers) {
-    bool allRead = true;
-    std::array<unsigned char, 2> signature{};
-    if (readExact(signature.data(), 2, 1, source)) {
-        if (signature[0] != 'B' || signature[1] != 'M') return HeadersRead::NotBmp;
-    } else {
-        allRead = false;
-    }
-    BITMAPFILEHEADER& fileHeader = headers.file;
-    allRead &= readField(fileHeader.bfSize, source);
-    allRead &= readField(fileHeader.bfReserved1, source);
-    allRead &= readField(fileHeader.bfReserved2, source);
-    allRead &= readField(fileHeader.bfOffBits, source);
-
-    BITMAPINFOHEADER& info = headers.info;
-    allRead &= readField(info.biSize, source);
-    allRead &= readField(info.biWidth, source);
-    allRead &= readField(info.biHeight, source);
-    allRead &= readField(info.biPlanes, source);
-    allRead &= readField(info.biBitCount, source);
-    allRead &= readField(info.biCompression, source);
-    allRead &= readField(info.biSizeImage, source);
-    allRead &= readField(info.biXPelsPerMeter, source);
-    allRead &= readField(info.biYPelsPerMeter, source);
-    allRead &= readField(info.biClrUsed, source);
-    allRead &= readField(info.biClrImportant, source);
-    if (detail::hostIsBigEndian()) {
-        fileHeader.swapByteOrder();
-        info.swapByteOrder();
-    }
-    return allRead ? HeadersRead::Complete : HeadersRead::Short;
-}
 
 // What the later steps take from the headers once they pass.
 struct Layout {
@@ -108,45 +80,116 @@ struct Layout {
     std::int64_t extraBytes = 0;    // bytes no one reads before the rows, skipped with a warning when positive
 };
 
-// The lines of a refusal message.
-using Refusal = std::vector<std::string>;
+// What the first step makes of a file, for load and readBmpInfo alike: its
+// headers, and either the layout of a picture that load reads or the code
+// and lines of the message that refuses it.
+struct HeaderVerdict {
+    HeaderRecords records;
+    // The headers were read whole and the info header is one whose fields
+    // mean what load takes them for: load then takes the resolution, even
+    // from a file it refuses.
+    bool valuesKnown = false;
+    MessageCode refusal = MessageCode::None;
+    std::vector<std::string> message;
+    Layout layout;
+
+    bool accepted() const { return refusal == MessageCode::None; }
+};
+
+// The signature, tested as soon as it is read, then every other field of
+// both headers: None, NotBmp or HeadersCut. A file too short to hold a
+// signature is taken as a corrupted BMP file, not as some other kind of file.
+MessageCode readFields(ByteSource& source, HeaderRecords& records) {
+    bool allRead = true;
+    bool atSignature = true;
+    bool notBmp = false;
+    detail::forEachField(records.file, [&](auto& field) {
+        if (notBmp) return;
+        const bool read = readField(field, source);
+        allRead &= read;
+        if (atSignature) notBmp = read && field != detail::bmpSignature;
+        atSignature = false;
+    });
+    if (notBmp) return MessageCode::NotBmp;
+    detail::forEachField(records.info, [&](auto& field) { allRead &= readField(field, source); });
+    return allRead ? MessageCode::None : MessageCode::HeadersCut;
+}
+
+bool exceeds(const LoadLimits& limits, std::int32_t width, std::int32_t height) {
+    return width > limits.maxWidth || height > limits.maxHeight ||
+           std::int64_t{width} * height > limits.maxPixels;
+}
 
 std::string tooLarge(const std::string& name, std::int32_t width, std::int32_t height) {
     return name + " is too large (" + std::to_string(width) + " x " + std::to_string(height) + " pixels).";
 }
 
-// The checks after the info header's size, in the order that decides which
-// message a bad file gets, and the layout of a file that passes them all.
-std::variant<Layout, Refusal> checkLayout(const Headers& headers, const std::string& name) {
-    const BITMAPINFOHEADER& info = headers.info;
+std::string overLimit(const std::string& name, std::int32_t width, std::int32_t height, const LoadLimits& limits) {
+    const std::string limit = width > limits.maxWidth || height > limits.maxHeight
+                                  ? std::to_string(limits.maxWidth) + " x " + std::to_string(limits.maxHeight)
+                                  : std::to_string(limits.maxPixels);
+    return name + " is over the size limit (" + std::to_string(width) + " x " + std::to_string(height) +
+           " pixels; the limit is " + limit + " pixels).";
+}
+
+// The checks of the headers' values, in the order that decides which message
+// a bad file gets, and the layout of a file that passes them all.
+void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimits& limits) {
+    const auto refuse = [&verdict](MessageCode code, std::vector<std::string> lines) {
+        verdict.refusal = code;
+        verdict.message = std::move(lines);
+    };
+    const BITMAPINFOHEADER& info = verdict.records.info;
+    // The old 12-byte header keeps its fields at other offsets.
+    if (info.biSize < detail::infoHeaderSize) {
+        return refuse(MessageCode::UnsupportedInfoHeader,
+                      {name + " has an unsupported info header size of " + std::to_string(info.biSize) + " bytes."});
+    }
+    verdict.valuesKnown = true;
+
     const std::uint32_t compression = info.biCompression;
     const int depth = info.biBitCount;
-    if (compression == 1 || compression == 2) {
-        return Refusal{name + " is (RLE) compressed.", "Vellumar does not support compression."};
+    if (compression == detail::BI_RLE8 || compression == detail::BI_RLE4) {
+        return refuse(MessageCode::Compressed,
+                      {name + " is (RLE) compressed.", "Vellumar does not support compression."});
     }
-    if (compression > 3) {
-        return Refusal{name + " is in an unsupported format.",
+    if (compression > detail::BI_BITFIELDS) {
+        return refuse(MessageCode::UnsupportedCompression,
+                      {name + " is in an unsupported format.",
                        "(bmih.biCompression = " + std::to_string(compression) + ")",
-                       "The file is probably an old OS2 bitmap or corrupted."};
+                       "The file is probably an old OS2 bitmap or corrupted."});
     }
-    if (compression == 3 && depth != 16) {
-        return Refusal{name + " uses bit fields and is not a", "16-bit file. This is not supported."};
+    if (compression == detail::BI_BITFIELDS && depth != 16) {
+        return refuse(MessageCode::BitFieldsNot16,
+                      {name + " uses bit fields and is not a", "16-bit file. This is not supported."});
     }
-    if (!detail::isSupportedDepth(depth)) return Refusal{name + " has unrecognized bit depth."};
-    if (info.biWidth <= 0 || info.biHeight <= 0) return Refusal{name + " has a non-positive width or height."};
-    if (!detail::fitsBmpFormat(info.biWidth, info.biHeight, depth) ||
-        std::int64_t{info.biWidth} * info.biHeight > detail::maximumLoadPixels) {
-        return Refusal{tooLarge(name, info.biWidth, info.biHeight)};
+    if (!detail::isSupportedDepth(depth)) {
+        return refuse(MessageCode::UnsupportedDepth, {name + " has unrecognized bit depth."});
+    }
+    if (info.biWidth <= 0 || info.biHeight <= 0) {
+        // A negative height means rows stored top-down: the message is the
+        // size's, the code says which.
+        const bool topDown = info.biWidth > 0 && info.biHeight < 0;
+        return refuse(topDown ? MessageCode::TopDown : MessageCode::NonPositiveSize,
+                      {name + " has a non-positive width or height."});
+    }
+    if (!detail::fitsBmpFormat(info.biWidth, info.biHeight, depth)) {
+        return refuse(MessageCode::TooLarge, {tooLarge(name, info.biWidth, info.biHeight)});
+    }
+    if (exceeds(limits, info.biWidth, info.biHeight)) {
+        // Under the default limits, the library's own cap, as it always was.
+        if (limits == LoadLimits{}) return refuse(MessageCode::TooLarge, {tooLarge(name, info.biWidth, info.biHeight)});
+        return refuse(MessageCode::OverLimit, {overLimit(name, info.biWidth, info.biHeight, limits)});
     }
 
-    Layout layout;
+    Layout& layout = verdict.layout;
     layout.depth = depth;
     layout.width = info.biWidth;
     layout.height = info.biHeight;
-    layout.fileMasks = compression == 3;
+    layout.fileMasks = compression == detail::BI_BITFIELDS;
     // What stands between the headers and the rows, by the file's own pixel
     // offset, read as a signed value.
-    const std::int64_t pixelOffset = static_cast<std::int32_t>(headers.file.bfOffBits);
+    const std::int64_t pixelOffset = static_cast<std::int32_t>(verdict.records.file.bfOffBits);
     std::int64_t bytesBeforeRows = pixelOffset - detail::headersSize;
     if (detail::hasColorTable(depth)) {
         // A longer info header is header, not colour table.
@@ -162,54 +205,24 @@ std::variant<Layout, Refusal> checkLayout(const Headers& headers, const std::str
     } else {
         layout.extraBytes = bytesBeforeRows;
     }
-    return layout;
 }
 
-// The whole first step, for load and readBmpInfo: the headers read and
-// checked, with the message that refuses them.
-struct LayoutRead {
-    enum class Outcome {
-        Accepted,
-        NotBmp,          // no BMP signature: load leaves the object as it was
-        HeadersRefused,  // cut inside the headers, or an info header load cannot read
-        LayoutRefused,   // headers read whole, their values refused
-    };
-    Outcome outcome = Outcome::Accepted;
-    Headers headers;
-    Layout layout;
-    Refusal refusal;
-};
-
-LayoutRead readLayout(ByteSource& source, const std::string& name) {
-    using Outcome = LayoutRead::Outcome;
-    LayoutRead read;
-    switch (readHeaders(source, read.headers)) {
-        case HeadersRead::NotBmp:
-            read.outcome = Outcome::NotBmp;
-            read.refusal = {name + " is not a Windows BMP file!"};
-            return read;
-        case HeadersRead::Short:
-            read.outcome = Outcome::HeadersRefused;
-            read.refusal = {name + " is obviously corrupted."};
-            return read;
-        case HeadersRead::Complete:
+// The whole first step: the headers read and checked.
+HeaderVerdict examineHeaders(ByteSource& source, const std::string& name, const LoadLimits& limits) {
+    HeaderVerdict verdict;
+    verdict.refusal = readFields(source, verdict.records);
+    switch (verdict.refusal) {
+        case MessageCode::NotBmp:
+            verdict.message = {name + " is not a Windows BMP file!"};
+            break;
+        case MessageCode::HeadersCut:
+            verdict.message = {name + " is obviously corrupted."};
+            break;
+        default:
+            checkValues(verdict, name, limits);
             break;
     }
-    // The old 12-byte header keeps its fields at other offsets.
-    if (read.headers.info.biSize < detail::infoHeaderSize) {
-        read.outcome = Outcome::HeadersRefused;
-        read.refusal = {name + " has an unsupported info header size of " +
-                        std::to_string(read.headers.info.biSize) + " bytes."};
-        return read;
-    }
-    std::variant<Layout, Refusal> checked = checkLayout(read.headers, name);
-    if (Refusal* refusal = std::get_if<Refusal>(&checked)) {
-        read.outcome = Outcome::LayoutRefused;
-        read.refusal = std::move(*refusal);
-    } else {
-        read.layout = std::get<Layout>(checked);
-    }
-    return read;
+    return verdict;
 }
 
 // ---------------------------------------------------------------- 2. the memory
@@ -231,11 +244,11 @@ int rowsPerBlock(std::size_t paddedLength, int height) {
 void readColorTable(ByteSource& source, const Layout& layout, const std::string& name, std::vector<Pixel>& table) {
     source.skip(layout.headerTail);
     if (layout.tableEntries < static_cast<int>(table.size())) {
-        report(Severity::Warning, {"file " + name + " has an underspecified",
-                                   "color table. The table will be padded with extra",
-                                   "white (255,255,255,0) entries."});
+        report(MessageCode::TableUnderspecified, {"file " + name + " has an underspecified",
+                                                  "color table. The table will be padded with extra",
+                                                  "white (255,255,255,0) entries."});
     }
-    readExact(table.data(), sizeof(Pixel), layout.tableEntries, source);
+    detail::readExact(table.data(), sizeof(Pixel), layout.tableEntries, source);
     std::fill(table.begin() + layout.tableEntries, table.end(), detail::white);
 }
 
@@ -247,7 +260,7 @@ detail::ChannelMasks readChannelMasks(ByteSource& source, const Layout& layout) 
     if (layout.fileMasks) {
         std::uint16_t unusedHighHalf = 0;
         for (std::uint16_t* mask : {&masks.red, &masks.green, &masks.blue}) {
-            if (readField(*mask, source)) *mask = detail::swapIfBigEndian(*mask);
+            readField(*mask, source);
             readField(unusedHighHalf, source);
         }
     }
@@ -257,7 +270,7 @@ detail::ChannelMasks readChannelMasks(ByteSource& source, const Layout& layout) 
 
 void skipExtraData(ByteSource& source, const Layout& layout, const std::string& name) {
     if (layout.extraBytes <= 0) return;
-    report(Severity::Warning, {"Extra meta data detected in file " + name, "Data will be skipped."});
+    report(MessageCode::ExtraDataSkipped, {"Extra meta data detected in file " + name, "Data will be skipped."});
     source.skip(layout.extraBytes);
 }
 
@@ -302,7 +315,7 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
         if (complete < wanted) {
             // Rows 0 to height - 1 - done, one run of the grid.
             std::fill(grid, rowAt(height - done), detail::white);
-            report(Severity::Error, {"Could not read proper amount of data."});
+            report(MessageCode::PixelDataShort, {"Could not read proper amount of data."});
             return false;
         }
     }
@@ -311,104 +324,148 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
 
 // ---------------------------------------------------------------- the entry points
 
-std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name) {
-    const LayoutRead read = readLayout(source, name);
-    if (read.outcome != LayoutRead::Outcome::Accepted) {
-        report(Severity::Error, read.refusal);
+std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name, const LoadLimits& limits,
+                                MessageCode& refusal) {
+    const HeaderVerdict verdict = examineHeaders(source, name, limits);
+    refusal = verdict.refusal;
+    if (!verdict.accepted()) {
+        report(verdict.refusal, verdict.message);
         return std::nullopt;
     }
-    return BmpInfo{read.layout.width, read.layout.height, read.layout.depth};
+    return BmpInfo{verdict.layout.width, verdict.layout.height, verdict.layout.depth};
 }
 
-std::vector<std::string> openFailure(const char* fileName) {
-    return {std::string("Cannot open file ") + fileName + " for input."};
+// The file named, open for reading; null, after the message, when it cannot
+// be opened or no name was given. refusal says which.
+detail::FileStream openInput(const char* fileName, MessageCode& refusal) {
+    if (fileName == nullptr) {
+        refusal = MessageCode::NoFileName;
+        report(refusal, {"No file name was given for input."});
+        return nullptr;
+    }
+    detail::FileStream stream = detail::openFile(fileName, "rb");
+    if (!stream) {
+        refusal = MessageCode::CannotOpen;
+        report(refusal, {std::string("Cannot open file ") + fileName + " for input."});
+    }
+    return stream;
 }
 
 }  // namespace
 
-bool BMP::load(const char* fileName) {
-    detail::FileStream stream = detail::openFile(fileName, "rb");
-    if (!stream) {
-        report(Severity::Error, openFailure(fileName));
-        changeBitDepth(1);
-        resize(1, 1);
-        return false;
-    }
-    ByteSource source(stream.get());
-    return loadFrom(source, fileName);
-}
+namespace detail {
 
-bool BMP::load(std::span<const std::uint8_t> bytes, const char* name) {
-    ByteSource source(bytes);
-    return loadFrom(source, detail::memoryNameOr(name));
-}
+// load's steps once its bytes are at hand. It fills the object's fields, so
+// it is the object's friend.
+struct Reader {
+    static bool load(BMP& picture, ByteSource& source, const std::string& name, const LoadLimits& limits);
+};
 
-bool BMP::loadFrom(ByteSource& source, const std::string& name) {
-    using Outcome = LayoutRead::Outcome;
-    const auto refuse = [&](const Refusal& lines) {
-        report(Severity::Error, lines);
-        resetState();
+bool Reader::load(BMP& picture, ByteSource& source, const std::string& name, const LoadLimits& limits) {
+    const auto refuse = [&picture](MessageCode code, const std::vector<std::string>& lines) {
+        report(code, lines);
+        picture.resetState();
+        picture.loadError = code;
         return false;
     };
 
     // 1. The headers.
-    const LayoutRead read = readLayout(source, name);
-    if (read.outcome == Outcome::NotBmp) {
-        report(Severity::Error, read.refusal);
-        return false;  // and the object stays as it was
+    const HeaderVerdict verdict = examineHeaders(source, name, limits);
+    if (verdict.refusal == MessageCode::NotBmp) {
+        report(verdict.refusal, verdict.message);
+        picture.loadError = verdict.refusal;
+        return false;  // and the picture stays as it was
     }
-    if (read.outcome == Outcome::HeadersRefused) return refuse(read.refusal);
-    // Taken even from a file whose values are refused.
-    xPelsPerMeter = read.headers.info.biXPelsPerMeter;
-    yPelsPerMeter = read.headers.info.biYPelsPerMeter;
-    if (read.outcome == Outcome::LayoutRefused) return refuse(read.refusal);
-    const Layout& layout = read.layout;
+    if (verdict.valuesKnown) {
+        // Taken even from a file whose values are refused.
+        picture.xPelsPerMeter = verdict.records.info.biXPelsPerMeter;
+        picture.yPelsPerMeter = verdict.records.info.biYPelsPerMeter;
+    }
+    if (!verdict.accepted()) return refuse(verdict.refusal, verdict.message);
+    const Layout& layout = verdict.layout;
 
     // 2. The memory, all of it taken before anything more is read. The old
     // grid goes first, so that a load never holds two. The new one is not
     // painted: every row read is stored in full, and readRows paints the rows
     // the data leaves out. Nor is the block cleared, as every read overwrites
     // what is then decoded; bytes in memory are decoded in place, without one.
-    const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(layout.width, layout.depth));
+    const auto paddedLength = static_cast<std::size_t>(paddedRowLength(layout.width, layout.depth));
     const int blockRows = rowsPerBlock(paddedLength, layout.height);
+    const std::uint64_t pixelCount =
+        static_cast<std::uint64_t>(layout.width) * static_cast<std::uint64_t>(layout.height);
+    const std::string noMemory = tooLarge(name, layout.width, layout.height);
+    // Limits raised far enough would ask for more than a size_t counts on a 32-bit host.
+    if (pixelCount > SIZE_MAX / sizeof(Pixel)) return refuse(MessageCode::NoMemory, {noMemory});
     std::unique_ptr<std::uint8_t[]> block;
-    pixels.reset();
+    picture.pixels.reset();
     try {
         if (source.copies()) {
             block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(blockRows) * paddedLength);
         }
-        pixels = detail::allocateUnpaintedGrid(static_cast<std::size_t>(layout.width) *
-                                               static_cast<std::size_t>(layout.height));
+        picture.pixels = allocateUnpaintedGrid(static_cast<std::size_t>(pixelCount));
     } catch (const std::bad_alloc&) {
-        return refuse({tooLarge(name, layout.width, layout.height)});
+        return refuse(MessageCode::NoMemory, {noMemory});
     }
-    width = layout.width;
-    height = layout.height;
+    picture.width = layout.width;
+    picture.height = layout.height;
 
     // 3. Between the headers and the rows.
-    changeBitDepth(layout.depth);  // the standard table, for the file's entries to overwrite
-    if (detail::hasColorTable(layout.depth)) readColorTable(source, layout, name, colorTable);
-    detail::ChannelMasks masks;
+    static_cast<void>(picture.changeBitDepth(layout.depth));  // the standard table, for the file's entries to overwrite
+    if (hasColorTable(layout.depth)) readColorTable(source, layout, name, picture.colorTable);
+    ChannelMasks masks;
     if (layout.depth == 16) masks = readChannelMasks(source, layout);
     skipExtraData(source, layout, name);
 
     // 4. The rows.
-    return readRows(source, layout, colorTable.data(), masks, block.get(), blockRows, pixels.get());
+    const bool whole =
+        readRows(source, layout, picture.colorTable.data(), masks, block.get(), blockRows, picture.pixels.get());
+    picture.loadError = whole ? MessageCode::None : MessageCode::PixelDataShort;
+    return whole;
+}
+
+}  // namespace detail
+
+bool BMP::load(const char* fileName) { return load(fileName, loadLimits); }
+
+bool BMP::load(const char* fileName, const LoadLimits& limits) {
+    detail::FileStream stream = openInput(fileName, loadError);
+    if (!stream) {
+        static_cast<void>(changeBitDepth(1));
+        static_cast<void>(resize(1, 1));
+        return false;
+    }
+    ByteSource source(stream.get());
+    return detail::Reader::load(*this, source, fileName, limits);
+}
+
+bool BMP::load(std::span<const std::uint8_t> bytes, const char* name) { return load(bytes, loadLimits, name); }
+
+bool BMP::load(std::span<const std::uint8_t> bytes, const LoadLimits& limits, const char* name) {
+    ByteSource source(bytes);
+    return detail::Reader::load(*this, source, detail::memoryNameOr(name), limits);
+}
+
+std::optional<BmpInfo> readBmpInfo(const char* fileName, MessageCode& refusal, const LoadLimits& limits) {
+    detail::FileStream stream = openInput(fileName, refusal);
+    if (!stream) return std::nullopt;
+    ByteSource source(stream.get());
+    return infoFrom(source, fileName, limits, refusal);
+}
+
+std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, MessageCode& refusal,
+                                   const LoadLimits& limits, const char* name) {
+    ByteSource source(bytes);
+    return infoFrom(source, detail::memoryNameOr(name), limits, refusal);
 }
 
 std::optional<BmpInfo> readBmpInfo(const char* fileName) {
-    detail::FileStream stream = detail::openFile(fileName, "rb");
-    if (!stream) {
-        report(Severity::Error, openFailure(fileName));
-        return std::nullopt;
-    }
-    ByteSource source(stream.get());
-    return infoFrom(source, fileName);
+    MessageCode refusal = MessageCode::None;
+    return readBmpInfo(fileName, refusal);
 }
 
 std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name) {
-    ByteSource source(bytes);
-    return infoFrom(source, detail::memoryNameOr(name));
+    MessageCode refusal = MessageCode::None;
+    return readBmpInfo(bytes, refusal, LoadLimits{}, name);
 }
 
 }  // namespace vellumar

@@ -2,7 +2,9 @@
 // BMP over them, side by side.
 #include "row_codecs.h"
 
+#include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "format.h"
 
@@ -144,73 +146,107 @@ void encodeRow16(const Pixel* row, int width, std::uint8_t* bytes) {
 }  // namespace detail
 
 // ---------------------------------------------------------------- the public wrappers
-// The encoders read only rows inside the picture; the decoders write only
-// inside the grid (clampedRow) and look indices up through tableColor, which
-// refuses what the table lacks.
+// The encoders read only rows inside the picture, and the indexed ones only
+// an object with a table to search; the decoders write only inside the grid
+// (clampedRow) and look indices up through tableColor, which refuses what the
+// table lacks. The pointer forms are the span forms over `length` bytes.
 
 using detail::holdsRow;
 
-bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || !holdsRow(length, width, 1)) return false;
-    detail::encodeIndexedRow<1>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+namespace {
+
+// A length from a span, kept where holdsRow can weigh it.
+std::int64_t lengthOf(std::size_t size) {
+    return size > static_cast<std::size_t>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(size);
+}
+
+}  // namespace
+
+bool BMP::packRow1(std::span<std::uint8_t> bytes, int y) const {
+    if (colorTable.empty() || y < 0 || y >= height || !holdsRow(lengthOf(bytes.size()), width, 1)) return false;
+    detail::encodeIndexedRow<1>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); },
+                                bytes.data());
     return true;
 }
 
-bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) {
-    if (!holdsRow(length, width, 1)) return false;
-    detail::decodeIndexedRow<1>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
-                                clampedRow(y));
+bool BMP::unpackRow1(std::span<const std::uint8_t> bytes, int y) {
+    if (!holdsRow(lengthOf(bytes.size()), width, 1)) return false;
+    detail::decodeIndexedRow<1>(bytes.data(), width,
+                                [this](unsigned index) { return tableColor(static_cast<int>(index)); }, clampedRow(y));
     return true;
 }
 
-bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || !holdsRow(length, width, 4)) return false;
-    detail::encodeIndexedRow<4>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+bool BMP::packRow4(std::span<std::uint8_t> bytes, int y) const {
+    if (colorTable.empty() || y < 0 || y >= height || !holdsRow(lengthOf(bytes.size()), width, 4)) return false;
+    detail::encodeIndexedRow<4>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); },
+                                bytes.data());
     return true;
 }
 
-bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) {
-    if (!holdsRow(length, width, 4)) return false;
-    detail::decodeIndexedRow<4>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
-                                clampedRow(y));
+bool BMP::unpackRow4(std::span<const std::uint8_t> bytes, int y) {
+    if (!holdsRow(lengthOf(bytes.size()), width, 4)) return false;
+    detail::decodeIndexedRow<4>(bytes.data(), width,
+                                [this](unsigned index) { return tableColor(static_cast<int>(index)); }, clampedRow(y));
     return true;
 }
 
-bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || !holdsRow(length, width, 8)) return false;
-    detail::encodeIndexedRow<8>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); }, bytes);
+bool BMP::packRow8(std::span<std::uint8_t> bytes, int y) const {
+    if (colorTable.empty() || y < 0 || y >= height || !holdsRow(lengthOf(bytes.size()), width, 8)) return false;
+    detail::encodeIndexedRow<8>(row(y), width, [this](const Pixel& color) { return nearestTableIndex(color); },
+                                bytes.data());
     return true;
 }
 
-bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) {
-    if (!holdsRow(length, width, 8)) return false;
-    detail::decodeIndexedRow<8>(bytes, width, [this](unsigned index) { return tableColor(static_cast<int>(index)); },
-                                clampedRow(y));
+bool BMP::unpackRow8(std::span<const std::uint8_t> bytes, int y) {
+    if (!holdsRow(lengthOf(bytes.size()), width, 8)) return false;
+    detail::decodeIndexedRow<8>(bytes.data(), width,
+                                [this](unsigned index) { return tableColor(static_cast<int>(index)); }, clampedRow(y));
     return true;
 }
 
-bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || !holdsRow(length, width, 24)) return false;
-    detail::encodeRow24(row(y), width, bytes);
+bool BMP::packRow24(std::span<std::uint8_t> bytes, int y) const {
+    if (y < 0 || y >= height || !holdsRow(lengthOf(bytes.size()), width, 24)) return false;
+    detail::encodeRow24(row(y), width, bytes.data());
     return true;
 }
 
-bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) {
-    if (!holdsRow(length, width, 24)) return false;
-    detail::decodeRow24(bytes, width, detail::Alpha24::Kept, clampedRow(y));
+bool BMP::unpackRow24(std::span<const std::uint8_t> bytes, int y) {
+    if (!holdsRow(lengthOf(bytes.size()), width, 24)) return false;
+    detail::decodeRow24(bytes.data(), width, detail::Alpha24::Kept, clampedRow(y));
     return true;
 }
 
-bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const {
-    if (y < 0 || y >= height || !holdsRow(length, width, 32)) return false;
-    detail::encodeRow32(row(y), width, bytes);
+bool BMP::packRow32(std::span<std::uint8_t> bytes, int y) const {
+    if (y < 0 || y >= height || !holdsRow(lengthOf(bytes.size()), width, 32)) return false;
+    detail::encodeRow32(row(y), width, bytes.data());
     return true;
 }
 
-bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) {
-    if (!holdsRow(length, width, 32)) return false;
-    detail::decodeRow32(bytes, width, clampedRow(y));
+bool BMP::unpackRow32(std::span<const std::uint8_t> bytes, int y) {
+    if (!holdsRow(lengthOf(bytes.size()), width, 32)) return false;
+    detail::decodeRow32(bytes.data(), width, clampedRow(y));
     return true;
 }
+
+namespace {
+
+// length bytes at bytes, or none for a negative length, which no row fits.
+template <typename Byte>
+std::span<Byte> spanOf(Byte* bytes, int length) {
+    return length > 0 ? std::span<Byte>(bytes, static_cast<std::size_t>(length)) : std::span<Byte>();
+}
+
+}  // namespace
+
+bool BMP::packRow1(std::uint8_t* bytes, int length, int y) const { return packRow1(spanOf(bytes, length), y); }
+bool BMP::packRow4(std::uint8_t* bytes, int length, int y) const { return packRow4(spanOf(bytes, length), y); }
+bool BMP::packRow8(std::uint8_t* bytes, int length, int y) const { return packRow8(spanOf(bytes, length), y); }
+bool BMP::packRow24(std::uint8_t* bytes, int length, int y) const { return packRow24(spanOf(bytes, length), y); }
+bool BMP::packRow32(std::uint8_t* bytes, int length, int y) const { return packRow32(spanOf(bytes, length), y); }
+bool BMP::unpackRow1(const std::uint8_t* bytes, int length, int y) { return unpackRow1(spanOf(bytes, length), y); }
+bool BMP::unpackRow4(const std::uint8_t* bytes, int length, int y) { return unpackRow4(spanOf(bytes, length), y); }
+bool BMP::unpackRow8(const std::uint8_t* bytes, int length, int y) { return unpackRow8(spanOf(bytes, length), y); }
+bool BMP::unpackRow24(const std::uint8_t* bytes, int length, int y) { return unpackRow24(spanOf(bytes, length), y); }
+bool BMP::unpackRow32(const std::uint8_t* bytes, int length, int y) { return unpackRow32(spanOf(bytes, length), y); }
 
 }  // namespace vellumar

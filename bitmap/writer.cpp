@@ -18,6 +18,7 @@
 #include "file_stream.h"
 #include "format.h"
 #include "grid_memory.h"
+#include "header_fields.h"
 #include "messages.h"
 #include "row_codecs.h"
 #include "save_worker.h"
@@ -28,7 +29,7 @@ using detail::report;
 
 namespace {
 
-void reportShortWrite() { report(Severity::Error, {"Could not write proper amount of data."}); }
+void reportShortWrite() { report(MessageCode::WriteFailed, {"Could not write proper amount of data."}); }
 
 // Bytes going out through a sink, where the first short write ends all
 // writing: later writes do nothing, and the failure is reported once.
@@ -40,10 +41,12 @@ public:
         if (!failed && !sink.write(data, count)) fail();
     }
 
-    // One header field, with its own width.
+    // One field, with its own width, little-endian.
     template <typename Field>
     void writeField(Field value) {
-        write(&value, sizeof value);
+        std::uint8_t bytes[sizeof value];
+        detail::toLittleEndian(value, bytes);
+        write(bytes, sizeof bytes);
     }
 
     bool hasFailed() const { return failed; }
@@ -58,34 +61,16 @@ private:
     bool failed = false;
 };
 
-void writeHeaders(Output& out, BITMAPFILEHEADER file, BITMAPINFOHEADER info) {
-    if (detail::hostIsBigEndian()) {
-        file.swapByteOrder();
-        info.swapByteOrder();
-    }
-    out.writeField(file.bfType);
-    out.writeField(file.bfSize);
-    out.writeField(file.bfReserved1);
-    out.writeField(file.bfReserved2);
-    out.writeField(file.bfOffBits);
-
-    out.writeField(info.biSize);
-    out.writeField(info.biWidth);
-    out.writeField(info.biHeight);
-    out.writeField(info.biPlanes);
-    out.writeField(info.biBitCount);
-    out.writeField(info.biCompression);
-    out.writeField(info.biSizeImage);
-    out.writeField(info.biXPelsPerMeter);
-    out.writeField(info.biYPelsPerMeter);
-    out.writeField(info.biClrUsed);
-    out.writeField(info.biClrImportant);
+void writeHeaders(Output& out, const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    const auto writeField = [&out](auto field) { out.writeField(field); };
+    detail::forEachField(file, writeField);
+    detail::forEachField(info, writeField);
 }
 
 void writeColorMasks(Output& out) {
     const std::uint16_t unusedHighBytes = 0;
     for (std::uint16_t mask : {detail::redMask565, detail::greenMask565, detail::blueMask565}) {
-        out.writeField(detail::swapIfBigEndian(mask));
+        out.writeField(mask);
         out.writeField(unusedHighBytes);
     }
 }
@@ -120,7 +105,7 @@ constexpr int workerBuffers = 4;
 // format's 32-bit sizes.
 bool fitsFormat(const BMP& image, const std::string& name) {
     if (detail::fitsBmpFormat(image.getWidth(), image.getHeight(), image.getBitDepth())) return true;
-    report(Severity::Error, {"Cannot save " + name + ": the picture is too large for a BMP file."});
+    report(MessageCode::TooLargeToSave, {"Cannot save " + name + ": the picture is too large for a BMP file."});
     return false;
 }
 
@@ -167,7 +152,11 @@ public:
         if (depth == 16) {
             writeColorMasks(out);
         } else if (detail::hasColorTable(depth)) {
-            for (int i = 0; i < image.colorCount(); ++i) out.writeField(image.tableColor(i));
+            // Entries are bytes in file order, written as they are.
+            for (int i = 0; i < image.colorCount(); ++i) {
+                const Pixel entry = image.tableColor(i);
+                out.write(&entry, sizeof entry);
+            }
         }
         writeRows(out);
         return !out.hasFailed();
@@ -190,7 +179,7 @@ private:
         info.biHeight = image.getHeight();  // positive: rows are stored bottom-up
         info.biPlanes = 1;
         info.biBitCount = static_cast<std::uint16_t>(depth);
-        info.biCompression = depth == 16 ? 3 : 0;  // 16 bits are written as 5-6-5 bit fields
+        info.biCompression = depth == 16 ? detail::BI_BITFIELDS : detail::BI_RGB;  // 16 bits are written as 5-6-5
         info.biSizeImage = imageSize();
         const auto resolution = [](int value) { return value != 0 ? value : detail::defaultPelsPerMeter; };
         info.biXPelsPerMeter = resolution(image.getXPelsPerMeter());
@@ -337,12 +326,16 @@ private:
 }  // namespace
 
 bool BMP::save(const char* fileName) const {
+    if (fileName == nullptr) {
+        report(MessageCode::NoFileName, {"No file name was given for output."});
+        return false;
+    }
     if (!fitsFormat(*this, fileName)) return false;
     Writer writer(*this);  // the memory first, so that a failed allocation leaves no file behind
 
     detail::FileStream file = detail::openFile(fileName, "wb");
     if (!file) {
-        report(Severity::Error, {std::string("Cannot open file ") + fileName + " for output."});
+        report(MessageCode::CannotOpen, {std::string("Cannot open file ") + fileName + " for output."});
         return false;
     }
     detail::ByteSink sink(file.get());

@@ -114,8 +114,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     BMP picture;
-    picture.resize(side, side);
-    picture.changeBitDepth(1);
+    if (!picture.resize(side, side) || !picture.changeBitDepth(1)) return 1;
     drawRing(picture, 128, 96, 84);
     drawPulse(picture);
     drawWord(picture);

@@ -20,8 +20,6 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
-#include "format.h"
-
 #include "pictures.h"
 
 namespace quorvel::fuzzing {
@@ -142,33 +140,20 @@ void printReports(const char* form, const std::vector<std::string>& texts) {
     for (const std::string& text : texts) std::fprintf(stderr, "%s", text.c_str());
 }
 
-// The reader allocates and whitens the whole picture its header declares, so
-// a header of a few bytes can ask for hundreds of megabytes, and every pixel
-// is then saved and read back. Such inputs would dominate the run while
-// exercising nothing but the fill, so an input is skipped when it declares
-// more pixels than a 1-bit file of its length could carry, plus some slack for
-// files cut short. Headers above the reader's own limit of 2^28 pixels are
-// refused before any allocation and stay in.
+// The reader allocates the whole picture its header declares, so a header of
+// a few bytes could ask for hundreds of megabytes, and every pixel is then
+// saved and read back. Such inputs would dominate the run while exercising
+// nothing but the fill, so load is given a limit of no more pixels than a
+// 1-bit file of the input's length could carry, plus some slack for files
+// cut short: it refuses the others before allocating anything.
 constexpr std::int64_t slackPixels = std::int64_t{1} << 16;
-constexpr std::int64_t readerLimit = vellumar::detail::maximumLoadPixels;
 // Saving and reading back cost far more per pixel than reading.
 constexpr std::int64_t saveLimit = 1'000'000;
 
-std::int32_t littleEndian32(const std::uint8_t* bytes) {
-    const std::uint32_t value = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
-    return static_cast<std::int32_t>(value);
-}
-
-bool declaresCostlyPicture(Bytes bytes) {
-    constexpr std::size_t widthOffset = 18;
-    constexpr std::size_t heightOffset = 22;
-    if (bytes.size() < heightOffset + 4) return false;
-    const std::int64_t width = littleEndian32(bytes.data() + widthOffset);
-    const std::int64_t height = littleEndian32(bytes.data() + heightOffset);
-    if (width <= 0 || height <= 0) return false;
-    const std::int64_t pixels = width * height;
-    const std::int64_t carried = 8 * static_cast<std::int64_t>(bytes.size()) + slackPixels;
-    return pixels > carried && pixels <= readerLimit;
+vellumar::LoadLimits limitsFor(Bytes bytes) {
+    vellumar::LoadLimits limits;
+    limits.maxPixels = 8 * static_cast<std::int64_t>(bytes.size()) + slackPixels;
+    return limits;
 }
 
 // FNV-1a: the same bytes are always sampled alike, so a failing
@@ -208,7 +193,7 @@ bool samePicture(const vellumar::BMP& a, const vellumar::BMP& b, bool resolution
 // What load leaves after refusing a file that has a BMP signature.
 bool isRefusedPicture(const vellumar::BMP& picture) {
     vellumar::BMP refused;
-    refused.changeBitDepth(1);
+    check(refused.changeBitDepth(1), "changeBitDepth(1)");
     return samePicture(picture, refused, false);
 }
 
@@ -217,26 +202,33 @@ bool sameInfo(const std::optional<vellumar::BmpInfo>& a, const std::optional<vel
     return !a || (a->width == b->width && a->height == b->height && a->bitDepth == b->bitDepth);
 }
 
-// readBmpInfo on the bytes load was given must answer exactly when load got
-// past the headers, with the size and depth load produced, and must refuse
-// with load's message. What load leaves after a refusal is checked here too:
-// the object as it was without a BMP signature, else a 1 x 1, 1-bit picture.
+// readBmpInfo on the bytes and limits load was given must answer exactly when
+// load got past the headers, with the size and depth load produced, and must
+// refuse with load's code and message. What load leaves after a refusal is
+// checked here too: the object as it was without a BMP signature, else a
+// 1 x 1, 1-bit picture.
 void checkInfoAgreesWithLoad(Bytes bytes, const char* name, const vellumar::BMP& picture, bool loaded,
                              const std::string& loadError) {
     reports.clear();
-    const std::optional<vellumar::BmpInfo> info = vellumar::readBmpInfo(bytes, name);
+    vellumar::MessageCode refusal = vellumar::MessageCode::None;
+    const std::optional<vellumar::BmpInfo> info = vellumar::readBmpInfo(bytes, refusal, limitsFor(bytes), name);
+    const vellumar::MessageCode loadRefusal = picture.getLoadError();
+    check(loaded == (loadRefusal == vellumar::MessageCode::None), "load's result and its error code disagree");
     if (info) {
         check(reports.count == 0, "readBmpInfo reported a message for headers it accepted");
+        check(refusal == vellumar::MessageCode::None, "readBmpInfo gave info and a refusal");
         const bool asDeclared = picture.getWidth() == info->width && picture.getHeight() == info->height &&
                                 picture.getBitDepth() == info->bitDepth;
         // Rows that end early leave the declared picture; only the memory
         // for it, refused after the headers, leaves another.
-        const bool memoryRefused = !loaded && isRefusedPicture(picture) &&
-                                   loadError.find(" is too large (") != std::string::npos;
+        const bool memoryRefused = loadRefusal == vellumar::MessageCode::NoMemory && isRefusedPicture(picture);
         check(asDeclared || memoryRefused, "readBmpInfo and load disagree on the size or depth");
+        check(loaded || memoryRefused || loadRefusal == vellumar::MessageCode::PixelDataShort,
+              "load refused headers that readBmpInfo accepted");
         return;
     }
     check(!loaded, "readBmpInfo refused headers that load accepted");
+    check(refusal == loadRefusal, "readBmpInfo and load refused with different codes");
     check(reports.lastError == loadError && !loadError.empty(), "readBmpInfo and load refused with different messages");
     const bool withoutSignature = bytes.size() >= 2 && (bytes[0] != 'B' || bytes[1] != 'M');
     if (withoutSignature) {
@@ -254,8 +246,9 @@ void checkFileFormsAgree(Bytes bytes, const ScratchFile& file, const vellumar::B
                          const std::vector<std::string>& memoryReports) {
     reports.clear();
     vellumar::BMP fromFile;
-    const bool loadedFromFile = fromFile.load(file.name());
-    check(loadedFromFile == loadedFromMemory, "load from a file and from memory gave different results");
+    const bool loadedFromFile = fromFile.load(file.name(), limitsFor(bytes));
+    check(loadedFromFile == loadedFromMemory && fromFile.getLoadError() == fromMemory.getLoadError(),
+          "load from a file and from memory gave different results");
     check(samePicture(fromFile, fromMemory, true), "load from a file and from memory gave different pictures");
     if (reports.texts != memoryReports) {
         printReports("load from a file", reports.texts);
@@ -264,11 +257,16 @@ void checkFileFormsAgree(Bytes bytes, const ScratchFile& file, const vellumar::B
     }
 
     reports.clear();
-    const std::optional<vellumar::BmpInfo> infoFromFile = vellumar::readBmpInfo(file.name());
+    vellumar::MessageCode fileRefusal = vellumar::MessageCode::None;
+    const std::optional<vellumar::BmpInfo> infoFromFile =
+        vellumar::readBmpInfo(file.name(), fileRefusal, limitsFor(bytes));
     const std::vector<std::string> fileInfoReports = reports.texts;
     reports.clear();
-    const std::optional<vellumar::BmpInfo> infoFromMemory = vellumar::readBmpInfo(bytes, file.name());
-    check(sameInfo(infoFromFile, infoFromMemory), "readBmpInfo of a file and of memory disagree");
+    vellumar::MessageCode memoryRefusal = vellumar::MessageCode::None;
+    const std::optional<vellumar::BmpInfo> infoFromMemory =
+        vellumar::readBmpInfo(bytes, memoryRefusal, limitsFor(bytes), file.name());
+    check(sameInfo(infoFromFile, infoFromMemory) && fileRefusal == memoryRefusal,
+          "readBmpInfo of a file and of memory disagree");
     check(fileInfoReports == reports.texts, "readBmpInfo of a file and of memory reported different messages");
 }
 
@@ -303,7 +301,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     [[maybe_unused]] static const bool handlerInstalled = installMessageHandler();
 
     const Bytes bytes(data, size);
-    if (declaresCostlyPicture(bytes)) return 0;
     ScratchFile* file = crossChecked(bytes) ? &scratchFile() : nullptr;
     if (file != nullptr) file->replaceContents(bytes);
     const char* name = file != nullptr ? file->name() : vellumar::memoryName;
@@ -313,7 +310,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reports.clear();
     reports.keepTexts = file != nullptr;
     vellumar::BMP picture;
-    const bool loaded = picture.load(bytes, name);
+    const bool loaded = picture.load(bytes, limitsFor(bytes), name);
     const std::string loadError = reports.lastError;
     const std::vector<std::string> loadReports = reports.texts;
 

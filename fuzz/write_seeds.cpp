@@ -36,8 +36,7 @@ int main(int argc, char** argv) {
     constexpr Seed seeds[] = {{1, 9, 5}, {4, 3, 7}, {8, 5, 3}, {16, 3, 4}, {24, 5, 2}, {32, 3, 3}};
     for (const Seed& seed : seeds) {
         vellumar::BMP picture;
-        picture.resize(seed.width, seed.height);
-        picture.changeBitDepth(seed.depth);
+        if (!picture.resize(seed.width, seed.height) || !picture.changeBitDepth(seed.depth)) return 1;
         for (int x = 0; x < seed.width; ++x) {
             for (int y = 0; y < seed.height; ++y) {
                 vellumar::Pixel& pixel = picture.pixelAt(x, y);

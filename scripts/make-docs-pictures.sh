@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Makes the README's pictures: the bundled sample, the trace raster quorvel
-# writes for it, and the screen quorvel-scope simulates from that raster, as PNG
-# files under docs/. Needs ImageMagick's convert (for the PNG files only).
+# writes for it, the screen quorvel-scope simulates from that raster, and the
+# screen of the beam a sound card draws from quorvel-audio's WAV of it, as PNG
+# files under docs/. Needs ImageMagick's convert (for the PNG files only) and
+# libsndfile (for quorvel-audio).
 # Not run by the tests or CI; run it by hand after changing the sample or tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,13 +12,15 @@ build=${BUILD_DIR:-build}
 command -v convert >/dev/null || { echo "make-docs-pictures: needs ImageMagick's convert" >&2; exit 1; }
 
 cmake -S . -B "$build" >/dev/null
-cmake --build "$build" -j2 --target quorvel quorvel-scope >/dev/null
+cmake --build "$build" -j2 --target quorvel quorvel-scope quorvel-audio >/dev/null
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 "$build/tool/quorvel" examples/logo.bmp "$work/raster.bmp" >/dev/null 2>&1
 "$build/tool/quorvel-scope" "$work/raster.bmp" "$work/screen.bmp"
+"$build/tool/quorvel-audio" --seconds 1 examples/logo.bmp "$work/logo.wav" >/dev/null
+"$build/tool/quorvel-scope" --beam "$work/logo.wav" "$work/sound-screen.bmp"
 
 # -strip keeps timestamps out, so an unchanged picture gives an unchanged file.
 png() { convert "$1" -strip "${@:3}" "$2"; }
@@ -25,5 +29,7 @@ png "$work/raster.bmp" docs/sample-raster.png
 # The screen is 256 x 256; doubled without smoothing it shows each beam
 # position as a crisp 2 x 2 dot.
 png "$work/screen.bmp" docs/sample-screen.png -scale 200%
+# The sound's screen is 512 x 512 already.
+png "$work/sound-screen.bmp" docs/sample-sound-screen.png
 
-ls -l docs/sample.png docs/sample-raster.png docs/sample-screen.png
+ls -l docs/sample.png docs/sample-raster.png docs/sample-screen.png docs/sample-sound-screen.png

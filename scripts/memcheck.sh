@@ -49,3 +49,11 @@ for input in examples/*.bmp "${inputs[0]}"/own-1bit.bmp; do
   [ -f "$input" ] || continue
   memcheck --log-fd=3 "$build"/tool/quorvel "$input" "$build/memcheck-out.bmp" 3>&2 >/dev/null 2>&1
 done
+
+# quorvel-audio orders the sample's dots and writes a short WAV of them (built
+# when libsndfile was found).
+if [ -x "$build"/tool/quorvel-audio ]; then
+  echo "memcheck: quorvel-audio"
+  memcheck --log-fd=3 "$build"/tool/quorvel-audio --seconds 0.1 examples/logo.bmp "$build/memcheck-out.wav" \
+    3>&2 >/dev/null 2>&1
+fi

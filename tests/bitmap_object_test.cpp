@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 #include <vellumar/bmp.h>
 #include "reader_support.h"
@@ -20,9 +23,15 @@ using quorvel::testing::warningMessage;
 using quorvel::testing::WarningsSetting;
 using quorvel::testing::white;
 
-// The object is never copied; an accidental copy must not compile.
+// The object is never copied; an accidental copy must not compile. It moves
+// without a chance of failing, and a const object is read like any other.
 static_assert(!std::is_copy_constructible_v<BMP>);
 static_assert(!std::is_copy_assignable_v<BMP>);
+static_assert(std::is_nothrow_move_constructible_v<BMP>);
+static_assert(std::is_nothrow_move_assignable_v<BMP>);
+static_assert(std::is_same_v<decltype(std::declval<const BMP&>().pixelAt(0, 0)), const Pixel&>);
+static_assert(std::is_same_v<decltype(std::declval<const BMP&>().row(0)), const Pixel*>);
+static_assert(noexcept(std::declval<const BMP&>().getWidth()) && noexcept(std::declval<const BMP&>().colorCount()));
 
 std::string lacksTableWarning(const std::string& verb) {
     return warningMessage({"Attempted to " + verb + " color table for a BMP object",
@@ -200,45 +209,42 @@ TEST(BitmapObject, ChangeBitDepthReplacesTheTableByTheStandardOne) {
     EXPECT_EQ(image.tableColor(1), rgb(255, 255, 255));
 }
 
-TEST(BitmapObject, StandardTablesOfDepthsOneAndFour) {
-    BMP image;
-    ASSERT_TRUE(image.changeBitDepth(1));
-    EXPECT_EQ(image.tableColor(0), rgb(0, 0, 0));
-    EXPECT_EQ(image.tableColor(1), rgb(255, 255, 255));
-
-    const Pixel standard4[16] = {
-        rgb(0, 0, 0),       rgb(128, 0, 0),   rgb(0, 128, 0),   rgb(128, 128, 0),
-        rgb(0, 0, 128),     rgb(128, 0, 128), rgb(0, 128, 128), rgb(128, 128, 128),
-        rgb(192, 192, 192), rgb(255, 0, 0),   rgb(0, 255, 0),   rgb(255, 255, 0),
-        rgb(0, 0, 255),     rgb(255, 0, 255), rgb(0, 255, 255), rgb(255, 255, 255),
+// The standard tables: every entry that is fixed, and entries of the 8-bit
+// rule (red 32 x (i mod 8), green 32 x ((i div 8) mod 8), blue 64 x (i div 64))
+// that each try another part of it.
+TEST(BitmapObject, StandardTablesHoldTheirEntries) {
+    struct Entry {
+        int depth, index;
+        Pixel color;
     };
-    ASSERT_TRUE(image.changeBitDepth(4));
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(image.tableColor(i), standard4[i]) << "entry " << i;
-}
+    const Entry entries[] = {
+        {1, 0, rgb(0, 0, 0)},         {1, 1, rgb(255, 255, 255)},
 
-TEST(BitmapObject, StandardTableOfDepthEight) {
-    BMP image;
-    ASSERT_TRUE(image.changeBitDepth(8));
-    const std::pair<int, Pixel> fixed[] = {
-        {0, rgb(0, 0, 0)},         {1, rgb(128, 0, 0)},       {2, rgb(0, 128, 0)},       {3, rgb(128, 128, 0)},
-        {4, rgb(0, 0, 128)},       {5, rgb(128, 0, 128)},     {6, rgb(0, 128, 128)},     {7, rgb(192, 192, 192)},
-        {8, rgb(192, 220, 192)},   {9, rgb(166, 202, 240)},   {246, rgb(255, 251, 240)}, {247, rgb(160, 160, 164)},
-        {248, rgb(128, 128, 128)}, {249, rgb(255, 0, 0)},     {250, rgb(0, 255, 0)},     {251, rgb(255, 255, 0)},
-        {252, rgb(0, 0, 255)},     {253, rgb(255, 0, 255)},   {254, rgb(0, 255, 255)},   {255, rgb(255, 255, 255)},
+        {4, 0, rgb(0, 0, 0)},         {4, 1, rgb(128, 0, 0)},       {4, 2, rgb(0, 128, 0)},
+        {4, 3, rgb(128, 128, 0)},     {4, 4, rgb(0, 0, 128)},       {4, 5, rgb(128, 0, 128)},
+        {4, 6, rgb(0, 128, 128)},     {4, 7, rgb(128, 128, 128)},   {4, 8, rgb(192, 192, 192)},
+        {4, 9, rgb(255, 0, 0)},       {4, 10, rgb(0, 255, 0)},      {4, 11, rgb(255, 255, 0)},
+        {4, 12, rgb(0, 0, 255)},      {4, 13, rgb(255, 0, 255)},    {4, 14, rgb(0, 255, 255)},
+        {4, 15, rgb(255, 255, 255)},
+
+        {8, 0, rgb(0, 0, 0)},         {8, 1, rgb(128, 0, 0)},       {8, 2, rgb(0, 128, 0)},
+        {8, 3, rgb(128, 128, 0)},     {8, 4, rgb(0, 0, 128)},       {8, 5, rgb(128, 0, 128)},
+        {8, 6, rgb(0, 128, 128)},     {8, 7, rgb(192, 192, 192)},   {8, 8, rgb(192, 220, 192)},
+        {8, 9, rgb(166, 202, 240)},   {8, 246, rgb(255, 251, 240)}, {8, 247, rgb(160, 160, 164)},
+        {8, 248, rgb(128, 128, 128)}, {8, 249, rgb(255, 0, 0)},     {8, 250, rgb(0, 255, 0)},
+        {8, 251, rgb(255, 255, 0)},   {8, 252, rgb(0, 0, 255)},     {8, 253, rgb(255, 0, 255)},
+        {8, 254, rgb(0, 255, 255)},   {8, 255, rgb(255, 255, 255)},
+        {8, 10, rgb(64, 32, 0)},      {8, 63, rgb(224, 224, 0)},    {8, 64, rgb(0, 0, 64)},
+        {8, 100, rgb(128, 128, 64)},  {8, 191, rgb(224, 224, 128)}, {8, 200, rgb(0, 32, 192)},
+        {8, 245, rgb(160, 192, 192)},
+        // The rule repeats two of the fixed colours.
+        {8, 32, rgb(0, 128, 0)},      {8, 164, rgb(128, 128, 128)},
     };
-    for (const auto& [index, color] : fixed) EXPECT_EQ(image.tableColor(index), color) << "entry " << index;
-
-    // Entries 10 to 245 follow the rule: red and green in steps of 32, blue in steps of 64.
-    EXPECT_EQ(image.tableColor(10), rgb(64, 32, 0));
-    EXPECT_EQ(image.tableColor(245), rgb(160, 192, 192));
-    for (int i = 10; i <= 245; ++i) {
-        const Pixel rule = rgb(static_cast<std::uint8_t>(32 * (i % 8)), static_cast<std::uint8_t>(32 * (i / 8 % 8)),
-                               static_cast<std::uint8_t>(64 * (i / 64)));
-        EXPECT_EQ(image.tableColor(i), rule) << "entry " << i;
+    for (const Entry& entry : entries) {
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(entry.depth));
+        EXPECT_EQ(image.tableColor(entry.index), entry.color) << "depth " << entry.depth << ", entry " << entry.index;
     }
-    // The rule repeats two of the fixed colours.
-    EXPECT_EQ(image.tableColor(32), image.tableColor(2));
-    EXPECT_EQ(image.tableColor(164), image.tableColor(248));
 }
 
 TEST(BitmapObject, FillStandardColorTableRestoresEntriesOnlyAtIndexedDepths) {
@@ -354,6 +360,94 @@ TEST(BitmapObject, NearestTableIndexPrefersTheLowestIndexAmongEquals) {
     EXPECT_EQ(custom.nearestTableIndex(rgb(0, 0, 0)), 200);
     EXPECT_EQ(custom.nearestTableIndex(rgb(1, 1, 1)), 200);
     EXPECT_EQ(custom.nearestTableIndex(rgb(8, 8, 8)), 0);
+}
+
+TEST(BitmapObject, NearestTableIndexWithoutATableWarnsOnceAndGivesZero) {
+    for (const int depth : {16, 24, 32}) {
+        SCOPED_TRACE(testing::Message() << "depth " << depth);
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(depth));
+        std::uint8_t index = 99;
+        EXPECT_EQ(captureStdout([&] { index = image.nearestTableIndex(rgb(200, 100, 50)); }),
+                  lacksTableWarning("access"));
+        EXPECT_EQ(index, 0);
+    }
+}
+
+// Everything the object holds goes along with a move, the grid without a
+// copy; the object moved from is a new one, and works as one.
+TEST(BitmapObject, AMoveTakesThePictureAndLeavesANewObject) {
+    const Pixel drawn = rgb(1, 2, 3, 4);
+    const Pixel entry = rgb(5, 6, 7, 8);
+    vellumar::LoadLimits limits;
+    limits.maxPixels = 1000;
+    // A picture with a resolution, which only a load gives.
+    BMP saved;
+    ASSERT_TRUE(saved.resize(3, 2));
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(saved.save(bytes));
+    const auto fill = [&](BMP& picture) {
+        ASSERT_TRUE(picture.load(bytes));
+        ASSERT_TRUE(picture.changeBitDepth(8));
+        ASSERT_TRUE(picture.setTableColor(5, entry));
+        picture.pixelAt(2, 1) = drawn;
+        picture.setLoadLimits(limits);
+    };
+    const auto expectTaken = [&](BMP& picture, const Pixel* grid) {
+        EXPECT_EQ(picture.getWidth(), 3);
+        EXPECT_EQ(picture.getHeight(), 2);
+        EXPECT_EQ(picture.getBitDepth(), 8);
+        EXPECT_EQ(picture.getXPelsPerMeter(), 3780);
+        EXPECT_EQ(picture.row(0), grid);
+        EXPECT_EQ(picture.pixelAt(2, 1), drawn);
+        EXPECT_EQ(picture.tableColor(5), entry);
+        EXPECT_EQ(picture.getLoadLimits(), limits);
+    };
+    const auto expectNew = [](BMP& picture) {
+        BMP fresh;
+        EXPECT_EQ(Snapshot(picture), Snapshot(fresh));
+        EXPECT_EQ(picture.getLoadLimits(), vellumar::LoadLimits{});
+        picture.pixelAt(0, 0) = rgb(9, 9, 9);
+        EXPECT_EQ(picture.pixelAt(0, 0), rgb(9, 9, 9));
+        EXPECT_TRUE(picture.resize(4, 4));
+    };
+
+    BMP source;
+    fill(source);
+    const Pixel* grid = source.row(0);
+    BMP constructed(std::move(source));
+    expectTaken(constructed, grid);
+    expectNew(source);
+
+    BMP assigned;
+    ASSERT_TRUE(assigned.resize(5, 5));  // a grid of its own, which the move frees
+    assigned = std::move(constructed);
+    expectTaken(assigned, grid);
+    expectNew(constructed);
+
+    // A new object's one pixel is its own: a moved copy of it is the copy's.
+    BMP one;
+    one.pixelAt(0, 0) = drawn;
+    BMP other(std::move(one));
+    one.pixelAt(0, 0) = entry;
+    EXPECT_EQ(other.pixelAt(0, 0), drawn);
+    other = std::move(one);
+    EXPECT_EQ(other.pixelAt(0, 0), entry);
+    EXPECT_EQ(one.pixelAt(0, 0), white);
+}
+
+TEST(BitmapObject, AConstObjectGivesTheSamePixelsAndWarnsAlike) {
+    BMP image;
+    ASSERT_TRUE(image.resize(3, 2));
+    image.pixelAt(2, 0) = rgb(1, 2, 3);
+    const BMP& view = image;
+    EXPECT_EQ(&view.pixelAt(2, 0), &image.pixelAt(2, 0));
+    EXPECT_EQ(view.row(1), image.row(1));
+    const Pixel* clamped = nullptr;
+    EXPECT_EQ(captureStdout([&] { clamped = &view.pixelAt(7, -1); }),
+              warningMessage({"Attempted to access non-existent pixel;",
+                              "Truncating request to fit in the range [0,2] x [0,1]."}));
+    EXPECT_EQ(clamped, &image.pixelAt(2, 0));
 }
 
 TEST(BitmapObject, IntegerPowerMultipliesExponentTimesFromOne) {

@@ -1,6 +1,8 @@
 // Rows move between the file and the grid in blocks of rows, and the writer
 // remembers the table index of each colour it has met. These tests take
-// pictures across block boundaries and colours that crowd the writer's memory.
+// pictures across block boundaries and colours that crowd the writer's memory,
+// and check the files against the layout worked out here, not by the
+// library's own encoders.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -26,6 +28,47 @@ struct Shape {
 // Heights on both sides of multiples of 16 rows, and widths with and without padding.
 const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
 
+// The file row of picture row y, made here from the file layout alone, padded
+// with zeros: at 1, 4 and 8 bits the rule's index of each pixel, the leftmost
+// pixel in the most significant bits; at 16 bits 5-6-5 little-endian words;
+// at 24 and 32 bits the pixel's own bytes, alpha only at 32.
+Bytes expectedFileRow(const BMP& picture, int y, std::size_t paddedLength) {
+    Bytes row(paddedLength, 0);
+    const int depth = picture.getBitDepth();
+    for (int x = 0; x < picture.getWidth(); ++x) {
+        const Pixel pixel = picture.pixelAt(x, y);
+        const auto at = static_cast<std::size_t>(x);
+        switch (depth) {
+            case 1:
+            case 4:
+            case 8: {
+                const int bit = x * depth;
+                row[static_cast<std::size_t>(bit / 8)] |=
+                    static_cast<std::uint8_t>(nearestIndexByRule(picture, pixel) << (8 - depth - bit % 8));
+                break;
+            }
+            case 16: {
+                const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | pixel.blue >> 3;
+                row[2 * at] = static_cast<std::uint8_t>(word);
+                row[2 * at + 1] = static_cast<std::uint8_t>(word >> 8);
+                break;
+            }
+            case 24:
+                row[3 * at] = pixel.blue;
+                row[3 * at + 1] = pixel.green;
+                row[3 * at + 2] = pixel.red;
+                break;
+            case 32:
+                row[4 * at] = pixel.blue;
+                row[4 * at + 1] = pixel.green;
+                row[4 * at + 2] = pixel.red;
+                row[4 * at + 3] = pixel.alpha;
+                break;
+        }
+    }
+    return row;
+}
+
 struct DepthAndPath {
     int depth;
     SavePath path;
@@ -33,49 +76,40 @@ struct DepthAndPath {
 
 class BlockRows : public ::testing::TestWithParam<DepthAndPath> {};
 
-TEST_P(BlockRows, FileRowsAreTheRowEncodersOutputBottomUpAndReadBackInPlace) {
+TEST_P(BlockRows, FileRowsFollowTheLayoutBottomUpAndReadBackInPlace) {
     const int depth = GetParam().depth;
     const SavePathSetting savePath(GetParam().path);
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         BMP original;
-        original.changeBitDepth(depth);
-        original.resize(shape.width, shape.height);
+        ASSERT_TRUE(original.changeBitDepth(depth));
+        ASSERT_TRUE(original.resize(shape.width, shape.height));
         paintNoise(original);  // at the indexed depths also colours between the table's entries
+        if (depth <= 8) {
+            ASSERT_TRUE(original.setTableColor(1, rgb(1, 2, 3, 7)));
+        }
         ScratchFile file;
         ASSERT_TRUE(original.save(file.name()));
 
-        // Each row as its row encoder makes it from the picture's pixels
-        // alone; at 16 bits, which has none, as 5-6-5 little-endian words.
         const Bytes bytes = readFileBytes(file.name());
         const std::size_t padded = (static_cast<std::size_t>(shape.width) * depth + 31) / 32 * 4;
         const std::size_t offset = le32(bytes, 10);
         ASSERT_EQ(bytes.size(), offset + padded * static_cast<std::size_t>(shape.height));
         for (int y = 0; y < shape.height; ++y) {
-            Bytes expected(padded, 0);
-            const int length = static_cast<int>(padded);
-            switch (depth) {
-                case 1: original.packRow1(expected.data(), length, y); break;
-                case 4: original.packRow4(expected.data(), length, y); break;
-                case 8: original.packRow8(expected.data(), length, y); break;
-                case 24: original.packRow24(expected.data(), length, y); break;
-                case 32: original.packRow32(expected.data(), length, y); break;
-                case 16:
-                    for (int x = 0; x < shape.width; ++x) {
-                        const Pixel pixel = original.pixelAt(x, y);
-                        const unsigned word = (pixel.red >> 3) << 11 | (pixel.green >> 2) << 5 | pixel.blue >> 3;
-                        expected[2 * static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(word);
-                        expected[2 * static_cast<std::size_t>(x) + 1] = static_cast<std::uint8_t>(word >> 8);
-                    }
-                    break;
-            }
             const std::size_t fileRow = static_cast<std::size_t>(shape.height - 1 - y);
-            ASSERT_EQ(slice(bytes, offset + fileRow * padded, padded), expected) << "row " << y;
+            ASSERT_EQ(slice(bytes, offset + fileRow * padded, padded), expectedFileRow(original, y, padded))
+                << "row " << y;
         }
 
-        // Read back, every pixel lands where it was, as much of it as the depth keeps.
+        // Read back: silently, the same table, and every pixel where it was,
+        // as much of it as the depth keeps.
         BMP copy;
-        ASSERT_TRUE(copy.load(file.name()));
+        bool loaded = false;
+        EXPECT_EQ(captureStdout([&] { loaded = copy.load(file.name()); }), "");
+        ASSERT_TRUE(loaded);
+        if (depth <= 8) {
+            for (int i = 0; i < original.colorCount(); ++i) ASSERT_EQ(copy.tableColor(i), original.tableColor(i));
+        }
         for (int y = 0; y < shape.height; ++y) {
             for (int x = 0; x < shape.width; ++x) {
                 ASSERT_EQ(copy.pixelAt(x, y), afterRoundTrip(original, original.pixelAt(x, y)))
@@ -134,10 +168,10 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     // More distinct colours than the writer keeps, each met again later; pairs
     // that differ only in alpha; and colours that two entries match exactly.
     BMP image;
-    image.changeBitDepth(8);
+    ASSERT_TRUE(image.changeBitDepth(8));
     const int width = 160;
     const int height = 96;
-    image.resize(width, height);
+    ASSERT_TRUE(image.resize(width, height));
     std::vector<Pixel> palette;
     for (std::uint32_t i = 0; i < 7000; ++i) {
         palette.push_back(noisePixel(i, 7));
@@ -154,7 +188,7 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
 
     for (int depth : {8, 4, 1}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
-        image.changeBitDepth(depth);
+        ASSERT_TRUE(image.changeBitDepth(depth));
         expectEveryIndexByRule(image);
     }
 }
@@ -235,8 +269,8 @@ TEST(BlockRows, ShortDataAfterMoreThanAMebibyteOfRowsKeepsEveryWholeRowBeforeIt)
     const int height = 700;
     const int wholeRows = 600;
     BMP original;
-    original.changeBitDepth(24);
-    original.resize(width, height);
+    ASSERT_TRUE(original.changeBitDepth(24));
+    ASSERT_TRUE(original.resize(width, height));
     paintNoise(original);
     ScratchFile whole("whole");
     ASSERT_TRUE(original.save(whole.name()));

@@ -44,7 +44,7 @@ TEST(GridRows, RowYHoldsThePixelsOfPixelAtAfterResizeAndAfterLoad) {
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         BMP drawn;
-        drawn.changeBitDepth(32);
+        ASSERT_TRUE(drawn.changeBitDepth(32));
         ASSERT_TRUE(drawn.resize(shape.width, shape.height));
         expectRowsArePixelAt(drawn);
         // Written through row(y), read back through pixelAt.
@@ -74,7 +74,7 @@ TEST(LoadMemory, TheGridIsTheLargestAllocationOfALoad) {
             SCOPED_TRACE("depth " + std::to_string(depth) + ", " + std::to_string(shape.width) + " x " +
                          std::to_string(shape.height));
             BMP original;
-            original.changeBitDepth(depth);
+            ASSERT_TRUE(original.changeBitDepth(depth));
             ASSERT_TRUE(original.resize(shape.width, shape.height));
             ScratchFile file;
             ASSERT_TRUE(original.save(file.name()));
@@ -95,7 +95,7 @@ TEST(OutOfMemory, ResizeAndSaveThrowBadAllocAndChangeNothing) {
     image.pixelAt(2, 1) = tagOf(2, 1);
     {
         const AllocationLimit limit(64 * 1024);
-        EXPECT_THROW(image.resize(200, 100), std::bad_alloc);  // 80,000 bytes of grid
+        EXPECT_THROW(static_cast<void>(image.resize(200, 100)), std::bad_alloc);  // 80,000 bytes of grid
     }
     EXPECT_EQ(image.getWidth(), 3);
     EXPECT_EQ(image.getHeight(), 2);
@@ -107,7 +107,7 @@ TEST(OutOfMemory, ResizeAndSaveThrowBadAllocAndChangeNothing) {
     ScratchFile file;
     {
         const AllocationLimit limit(64 * 1024);
-        EXPECT_THROW(wide.save(file.name()), std::bad_alloc);
+        EXPECT_THROW(static_cast<void>(wide.save(file.name())), std::bad_alloc);
     }
     EXPECT_FALSE(file.exists()) << "no file is begun before the memory is had";
 }

@@ -21,18 +21,6 @@
 
 namespace quorvel::testing {
 
-// Keeps the text of every message reported while it lives; nothing is printed.
-class MessageLog {
-public:
-    MessageLog() : setting([this](const vellumar::Message& message) { texts.push_back(message.text()); }) {}
-
-    const std::vector<std::string>& messages() const { return texts; }
-
-private:
-    std::vector<std::string> texts;  // before setting, which refers to it
-    HandlerSetting setting;
-};
-
 // A copy of bytes in a heap block of their length and no more. Taken from
 // malloc, whose empty blocks the sanitizer guards too.
 class ExactBytes {

@@ -131,10 +131,12 @@ INSTANTIATE_TEST_SUITE_P(MemoryForms, CraftedFiles, ::testing::ValuesIn(craftedF
 // indexed depths carry a table entry of their own.
 Bytes savedPicture(int depth) {
     BMP picture;
-    picture.changeBitDepth(depth);
-    picture.resize(5, 3);
+    EXPECT_TRUE(picture.changeBitDepth(depth));
+    EXPECT_TRUE(picture.resize(5, 3));
     paintNoise(picture);
-    if (depth <= 8) picture.setTableColor(1, rgb(1, 2, 3, 7));
+    if (depth <= 8) {
+        EXPECT_TRUE(picture.setTableColor(1, rgb(1, 2, 3, 7)));
+    }
     const ScratchFile file("picture");
     EXPECT_TRUE(picture.save(file.name()));
     return readFileBytes(file.name());
@@ -327,8 +329,9 @@ TEST(MessageHandler, GetsEveryMessageOnceAndWholeAsTheConsoleShowsIt) {
     const ExactBytes pastTheEnd(infoHeaderPastTheEnd());  // a table it cannot hold, then its data ends
     BMP image;
     const Reporting reportings[] = {
-        {"a three-line error", [&] { image.load(unsupported.span(), "unsupported.bmp"); }, 1},
-        {"a three-line warning and an error", [&] { image.load(pastTheEnd.span(), "past-the-end.bmp"); }, 2},
+        {"a three-line error", [&] { EXPECT_FALSE(image.load(unsupported.span(), "unsupported.bmp")); }, 1},
+        {"a three-line warning and an error",
+         [&] { EXPECT_FALSE(image.load(pastTheEnd.span(), "past-the-end.bmp")); }, 2},
         {"a two-line warning outside a load", [&] { image.pixelAt(-1, 0); }, 1},
     };
     ASSERT_FALSE(vellumar::messageHandler) << "none is set as the program starts";
@@ -352,7 +355,7 @@ TEST(MessageHandler, GetsEveryMessageOnceAndWholeAsTheConsoleShowsIt) {
 TEST(MessageHandler, IsSilencedWithTheWarningsAndClearingItRestoresPrinting) {
     const ExactBytes unsupported(unsupportedCompression());
     BMP image;
-    const auto load = [&] { image.load(unsupported.span(), "unsupported.bmp"); };
+    const auto load = [&] { EXPECT_FALSE(image.load(unsupported.span(), "unsupported.bmp")); };
     const std::string console = captureStdout(load);
     ASSERT_NE(console, "");
 

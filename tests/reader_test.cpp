@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include <vellumar/bmp.h>
 #include "bmp_builder.h"
 #include "crafted_files.h"
-#include "pictures.h"
 #include "read_exact.h"
 #include "reader_support.h"
 
@@ -28,20 +28,20 @@ TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheSourceHasEnded) {
     const Bytes tenBytes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const auto readFrom = [](vellumar::detail::ByteSource& source) {
         std::uint8_t whole[4] = {};
-        EXPECT_TRUE(vellumar::readExact(whole, 2, 2, source));
+        EXPECT_TRUE(vellumar::detail::readExact(whole, 2, 2, source));
         EXPECT_EQ(std::vector<std::uint8_t>(whole, whole + 4), (std::vector<std::uint8_t>{1, 2, 3, 4}));
 
-        EXPECT_TRUE(vellumar::readExact(whole, 4, 0, source)) << "nothing asked, nothing missing";
+        EXPECT_TRUE(vellumar::detail::readExact(whole, 4, 0, source)) << "nothing asked, nothing missing";
 
         // Six bytes remain: one whole item of four, then two bytes of a second.
         std::uint8_t partial[8] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
-        EXPECT_FALSE(vellumar::readExact(partial, 4, 2, source));
+        EXPECT_FALSE(vellumar::detail::readExact(partial, 4, 2, source));
         EXPECT_EQ(std::vector<std::uint8_t>(partial, partial + 8),
                   (std::vector<std::uint8_t>{5, 6, 7, 8, 0xEE, 0xEE, 0xEE, 0xEE}));
 
         std::uint8_t after = 0xEE;
-        EXPECT_FALSE(vellumar::readExact(&after, 1, 1, source));
-        EXPECT_FALSE(vellumar::readExact(&after, 1, 0, source)) << "the end was already met";
+        EXPECT_FALSE(vellumar::detail::readExact(&after, 1, 1, source));
+        EXPECT_FALSE(vellumar::detail::readExact(&after, 1, 0, source)) << "the end was already met";
         EXPECT_EQ(after, 0xEE);
     };
 
@@ -75,8 +75,8 @@ void prepareUsedObject(BMP& image) {
     const Bytes bytes = headers.start().row({1, 2, 3, 4, 5, 6, 7, 8, 9}).row({9, 8, 7, 6, 5, 4, 3, 2, 1}).bytes;
     const ScratchFile file("used_object", bytes);
     ASSERT_TRUE(image.load(file.name()));
-    image.changeBitDepth(8);
-    image.setTableColor(3, Pixel{1, 2, 3, 4});
+    ASSERT_TRUE(image.changeBitDepth(8));
+    ASSERT_TRUE(image.setTableColor(3, Pixel{1, 2, 3, 4}));
     image.pixelAt(2, 1) = Pixel{9, 8, 7, 6};
 }
 
@@ -376,12 +376,12 @@ INSTANTIATE_TEST_SUITE_P(Reader, ShortPixelData,
 // ---------------------------------------------------------------------------
 // Row decoders called directly
 
-using Decoder = bool (BMP::*)(const std::uint8_t*, int, int);
-
+// Each decoder in both its forms: as length bytes at a pointer, and as a span.
 struct DecoderCase {
     int depth;
     int width;
-    Decoder decode;
+    bool (BMP::*pointerForm)(const std::uint8_t*, int, int);
+    bool (BMP::*spanForm)(std::span<const std::uint8_t>, int);
     Bytes row;  // exactly as long as the row needs
     Pixel last;  // the row's last pixel once decoded
 };
@@ -389,30 +389,36 @@ struct DecoderCase {
 TEST(RowDecoders, RefuseABufferTooShortForTheRowAndOtherwiseStoreItsLastPixel) {
     constexpr Pixel before{1, 2, 3, 0x55};
     const DecoderCase cases[] = {
-        {32, 3, &BMP::unpackRow32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Pixel{9, 10, 11, 12}},
-        {24, 3, &BMP::unpackRow24, {1, 2, 3, 4, 5, 6, 7, 8, 9}, Pixel{7, 8, 9, before.alpha}},  // alpha kept
+        {32, 3, &BMP::unpackRow32, &BMP::unpackRow32, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, Pixel{9, 10, 11, 12}},
+        {24, 3, &BMP::unpackRow24, &BMP::unpackRow24, {1, 2, 3, 4, 5, 6, 7, 8, 9},
+         Pixel{7, 8, 9, before.alpha}},  // alpha kept
         // Indexed pixels take the whole table entry, alpha included.
-        {8, 5, &BMP::unpackRow8, {1, 2, 3, 4, 9}, rgb(166, 202, 240)},
-        {4, 3, &BMP::unpackRow4, {0x12, 0xC3}, rgb(0, 0, 255)},  // the high nibble of byte 1
-        {1, 33, &BMP::unpackRow1, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, black},  // bit 7 of byte 4
+        {8, 5, &BMP::unpackRow8, &BMP::unpackRow8, {1, 2, 3, 4, 9}, rgb(166, 202, 240)},
+        {4, 3, &BMP::unpackRow4, &BMP::unpackRow4, {0x12, 0xC3}, rgb(0, 0, 255)},  // the high nibble of byte 1
+        {1, 33, &BMP::unpackRow1, &BMP::unpackRow1, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, black},  // bit 7 of byte 4
     };
     for (const DecoderCase& decoder : cases) {
-        SCOPED_TRACE("depth " + std::to_string(decoder.depth));
-        BMP image;
-        image.changeBitDepth(decoder.depth);
-        image.resize(decoder.width, 1);
-        image.pixelAt(decoder.width - 1, 0) = before;
-        const int length = static_cast<int>(decoder.row.size());
-        EXPECT_FALSE((image.*decoder.decode)(decoder.row.data(), length - 1, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), before);
-        EXPECT_TRUE((image.*decoder.decode)(decoder.row.data(), length, 0));
-        EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), decoder.last);
+        for (const bool viaSpan : {false, true}) {
+            SCOPED_TRACE("depth " + std::to_string(decoder.depth) + (viaSpan ? ", span" : ", pointer"));
+            const auto decode = [&](BMP& image, std::size_t length) {
+                return viaSpan ? (image.*decoder.spanForm)(std::span(decoder.row).first(length), 0)
+                               : (image.*decoder.pointerForm)(decoder.row.data(), static_cast<int>(length), 0);
+            };
+            BMP image;
+            ASSERT_TRUE(image.changeBitDepth(decoder.depth));
+            ASSERT_TRUE(image.resize(decoder.width, 1));
+            image.pixelAt(decoder.width - 1, 0) = before;
+            EXPECT_FALSE(decode(image, decoder.row.size() - 1));
+            EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), before);
+            EXPECT_TRUE(decode(image, decoder.row.size()));
+            EXPECT_EQ(image.pixelAt(decoder.width - 1, 0), decoder.last);
+        }
     }
 }
 
 TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
     BMP image;
-    image.changeBitDepth(1);  // a table of two entries
+    ASSERT_TRUE(image.changeBitDepth(1));  // a table of two entries
     const std::uint8_t bytes[4] = {200, 7, 8, 9};
 
     bool decoded = false;
@@ -429,45 +435,5 @@ TEST(RowDecoders, StayInsideTheObjectWhenCalledForAnotherDepthOrRow) {
     EXPECT_TRUE(decoded);
     EXPECT_EQ(image.pixelAt(0, 0), (Pixel{7, 8, 9, 0}));
 }
-
-// ---------------------------------------------------------------------------
-// What the writer saves, the reader reads back.
-
-class RoundTrip : public ::testing::TestWithParam<int> {};
-
-TEST_P(RoundTrip, GivesBackTheSavedPicture) {
-    const int depth = GetParam();
-    const int width = 7;
-    const int height = 5;
-    BMP original;
-    original.changeBitDepth(depth);
-    original.resize(width, height);
-    paintNoise(original);  // at the indexed depths also colors between the table's entries
-    const ScratchFile file("round_trip");
-    const std::string path = file.name();
-    ASSERT_TRUE(original.save(path.c_str()));
-
-    BMP copy;
-    const LoadOutcome outcome = loadCapturing(copy, path);
-    EXPECT_TRUE(outcome.result);
-    EXPECT_EQ(outcome.output, "");
-    ASSERT_EQ(copy.getBitDepth(), depth);
-    ASSERT_EQ(copy.getWidth(), width);
-    ASSERT_EQ(copy.getHeight(), height);
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            EXPECT_EQ(copy.pixelAt(x, y), afterRoundTrip(original, original.pixelAt(x, y)))
-                << "pixel " << x << ", " << y;
-        }
-    }
-    if (depth <= 8) {
-        EXPECT_EQ(Snapshot(copy).table, Snapshot(original).table);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Reader, RoundTrip, ::testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Depth" + std::to_string(info.param);
-                         });
 
 }  // namespace

@@ -39,8 +39,8 @@ std::set<std::pair<int, int>> drawRandomInput(const RoundTripCase& c, const std:
     std::shuffle(positions.begin(), positions.end(), random);
 
     BMP input;
-    input.resize(c.width, c.height);
-    input.changeBitDepth(1);
+    EXPECT_TRUE(input.resize(c.width, c.height));
+    EXPECT_TRUE(input.changeBitDepth(1));
     std::set<std::pair<int, int>> beamPositions;
     for (int i = 0; i < c.darkPixels; ++i) {
         const int x = positions[i] % c.width;

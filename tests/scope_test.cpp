@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "beam.h"
 #include "scope.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -36,7 +37,7 @@ std::uint32_t& dwellAt(DwellMap& dwell, int x, int y) { return dwell[static_cast
 
 TEST(ScopeDwell, CountsRasterPixelsPerBeamPosition) {
     BMP raster;
-    raster.resize(4, 3);
+    ASSERT_TRUE(raster.resize(4, 3));
     // 5 pixels at (0, 0), 6 at (7, 200), 1 at (255, 255): x and y differ, so a
     // swapped or uninverted axis lands elsewhere.
     int placed = 0;
@@ -77,7 +78,7 @@ TEST(ScopeScreen, BlackFieldWithLitPositionsBrighterWhereTheBeamRestsLonger) {
     dwellAt(dwell, 3, 250) = 8;
     dwellAt(dwell, 200, 0) = 16;
     BMP view;
-    view.changeBitDepth(8);  // whatever the view held before, the screen is 24-bit
+    ASSERT_TRUE(view.changeBitDepth(8));  // whatever the view held before, the screen is 24-bit
     quorvel::scope::drawScreen(dwell, view);
 
     ASSERT_EQ(view.getWidth(), 256);
@@ -101,6 +102,49 @@ TEST(ScopeScreen, NothingToShowGivesAnAllBlackScreen) {
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 256; ++x) ASSERT_EQ(view.pixelAt(x, y), black) << x << "," << y;
     }
+}
+
+TEST(ScopeBeam, TimeSpreadAlongAMoveSoFastMovesAreFaint) {
+    quorvel::scope::Exposure exposure(64);
+    exposure.rest({5.5, 5.5}, 10);
+    exposure.sweep({0.5, 20.5}, {40.5, 20.5}, 1);  // 40 pixels in one unit of time
+    EXPECT_DOUBLE_EQ(exposure.at(5, 5), 10);
+    double alongTheMove = 0;
+    for (int x = 0; x < 64; ++x) {
+        if (x <= 40) {
+            EXPECT_GT(exposure.at(x, 20), 0) << x;
+        }
+        EXPECT_LT(exposure.at(x, 20), 0.1) << x;
+        alongTheMove += exposure.at(x, 20);
+    }
+    EXPECT_NEAR(alongTheMove, 1, 1e-9);
+    exposure.sweep({60.5, 60.5}, {80.5, 60.5}, 1);  // half of it off the screen, and lost
+
+    BMP view;
+    quorvel::scope::drawExposure(exposure, view);
+    ASSERT_EQ(view.getWidth(), 64);
+    EXPECT_EQ(view.pixelAt(5, 5).green, 255);
+    EXPECT_GT(view.pixelAt(20, 20).green, 0);
+    EXPECT_LT(view.pixelAt(20, 20).green, 255 / 4);
+    EXPECT_EQ(view.pixelAt(5, 30), black);
+}
+
+TEST(ScopeBeam, RasterBlankingRestsAtTheLowerLeftSpotThenJumpsToTheLine) {
+    BMP raster;
+    ASSERT_TRUE(raster.resize(1024, 768));
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) raster.pixelAt(x, y) = beamAt(100, 50);
+    }
+    quorvel::scope::Exposure exposure(screenSize);
+    quorvel::scope::exposeRaster(raster, exposure);
+    // 320 blanked clocks a line and 38 blanked lines; 1024 shown clocks on
+    // each of 768 lines, the first of each a move away from the spot.
+    EXPECT_NEAR(exposure.at(0, 255), 320.0 * 768 + 38.0 * 1344, 768 * 2);
+    EXPECT_NEAR(exposure.at(100, 50), 1023.0 * 768, 768 * 2);
+    const double midway = exposure.at(50, 152);
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, 768 * 0.05);
+    EXPECT_EQ(exposure.at(200, 200), 0);
 }
 
 // Through the built executable.
@@ -154,11 +198,33 @@ TEST(ScopeCommand, UnreadableRasterFailsWithoutWritingAView) {
 TEST(ScopeCommand, UnwritableViewFails) {
     ScratchDir dir;
     BMP raster;
-    raster.resize(1024, 768);
+    ASSERT_TRUE(raster.resize(1024, 768));
     ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
     const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "raster.bmp", dir / "no-such-dir" / "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("cannot write the view"), std::string::npos) << run.err;
+}
+
+TEST(ScopeCommand, AViewThatIsTheRasterIsRefusedAndTheRasterKept) {
+    ScratchDir dir;
+    BMP raster;
+    ASSERT_TRUE(raster.resize(1024, 768));
+    raster.pixelAt(5, 5) = beamAt(10, 20);
+    ASSERT_TRUE(raster.save((dir / "raster.bmp").c_str()));
+    const Bytes rasterBytes = readFileBytes(dir / "raster.bmp");
+    std::filesystem::create_symlink("raster.bmp", dir / "link.bmp");
+
+    // Relative names are taken in the scratch folder, where the program runs.
+    for (const std::string view : {"raster.bmp", "./raster.bmp", "link.bmp"}) {
+        SCOPED_TRACE(view);
+        const auto run = runTool(QUORVEL_SCOPE_PATH, {"raster.bmp", view}, dir.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "quorvel-scope: the view " + view +
+                               " is the input's own file, which is never overwritten; nothing written\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(readFileBytes(dir / "raster.bmp"), rasterBytes);
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.bmp"));
+    }
 }
 
 struct RasterSizeCase {
@@ -173,7 +239,7 @@ TEST_P(ScopeRasterSize, DrawsAnySizeAndWarnsUnlessItIsATraceRaster) {
     const auto [width, height, warns] = GetParam();
     ScratchDir dir;
     BMP raster;
-    raster.resize(width, height);
+    ASSERT_TRUE(raster.resize(width, height));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) raster.pixelAt(x, y) = x < width / 2 ? beamAt(10, 20) : beamAt(240, 5);
     }

@@ -135,6 +135,25 @@ private:
     std::function<void(const vellumar::Message&)> saved;
 };
 
+// Keeps the text and code of every message reported while it lives; nothing
+// is printed.
+class MessageLog {
+public:
+    MessageLog()
+        : setting([this](const vellumar::Message& message) {
+              texts.push_back(message.text());
+              kinds.push_back(message.code);
+          }) {}
+
+    const std::vector<std::string>& messages() const { return texts; }
+    const std::vector<vellumar::MessageCode>& codes() const { return kinds; }
+
+private:
+    std::vector<std::string> texts;  // before setting, which refers to them
+    std::vector<vellumar::MessageCode> kinds;
+    HandlerSetting setting;
+};
+
 // Colours are given red, green, blue, as people write them.
 constexpr vellumar::Pixel rgb(std::uint8_t red, std::uint8_t green, std::uint8_t blue, std::uint8_t alpha = 0) {
     return vellumar::Pixel{blue, green, red, alpha};
@@ -152,4 +171,6 @@ inline void PrintTo(const Pixel& pixel, std::ostream* out) {
     *out << "{blue " << int{pixel.blue} << ", green " << int{pixel.green} << ", red " << int{pixel.red}
          << ", alpha " << int{pixel.alpha} << "}";
 }
+
+inline void PrintTo(MessageCode code, std::ostream* out) { *out << "MessageCode " << static_cast<int>(code); }
 }  // namespace vellumar

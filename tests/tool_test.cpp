@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -45,6 +46,12 @@ const std::string couldNotRead = "Nothing to trace: the input could not be read;
 const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
 // How the line that gives the recipe begins; the command itself may be refined.
 const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
+// The recipe line of a picture without dots, which may have faint strokes.
+const std::string lightStrokesLead =
+    "Make a 256 x 256 input from any picture with ImageMagick, with the threshold raised to 85% for light strokes: "
+    "convert ";
+const std::string sameFileRefused =
+    "The output is the same file as the input, which is never overwritten; no output written.";
 
 std::vector<std::string> splitLines(const std::string& text) {
     std::vector<std::string> lines;
@@ -77,6 +84,18 @@ void writeInput(const fs::path& path, int width, int height, const DarkTest& isD
         for (int x = 0; x < width; ++x) {
             if (isDark(x, y)) picture.pixelAt(x, y) = Pixel{0, 0, 0, 0};
         }
+    }
+    ASSERT_TRUE(picture.save(path.c_str()));
+}
+
+using Painter = std::function<Pixel(int x, int y)>;
+
+// A 24-bit picture painted pixel by pixel, written by the library.
+void writeColorInput(const fs::path& path, int width, int height, const Painter& paint) {
+    BMP picture;
+    ASSERT_TRUE(picture.resize(width, height));
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) picture.pixelAt(x, y) = paint(x, y);
     }
     ASSERT_TRUE(picture.save(path.c_str()));
 }
@@ -217,53 +236,55 @@ TEST_F(QuorvelRun, WrongArgumentCountPrintsUsageAndTouchesNoFile) {
     }
 }
 
-TEST_F(QuorvelRun, ThreeDotsGiveTheWorkedRaster) {
-    const auto isDark = [](int x, int y) { return isAnyOf(x, y, {{10, 20}, {200, 5}, {255, 255}}); };
-    const Raster raster = convertCleanly(256, 256, isDark).raster;
-    EXPECT_EQ(fs::file_size(dir / "out.bmp"), rasterFileSize);
-
+// 256 x 256 inputs whose every output pixel is checked against the dot list,
+// and a few pixels worked out by hand.
+TEST_F(QuorvelRun, DarkPixelsGiveTheWorkedRaster) {
     struct Expected {
         int x, y;
         Rgb rgb;
     };
-    const Expected table[] = {
-        {0, 0, {200, 250, 0}},       {7, 0, {200, 250, 0}},       {8, 0, {10, 235, 0}},
-        {15, 0, {10, 235, 0}},       {16, 0, {255, 0, 0}},        {23, 0, {255, 0, 0}},
-        {24, 0, {200, 250, 0}},      {31, 0, {200, 250, 0}},      {1016, 0, {10, 235, 0}},
-        {1023, 0, {10, 235, 0}},     {0, 1, {255, 0, 0}},         {7, 1, {255, 0, 0}},
-        {384, 256, {255, 0, 0}},     {584, 261, {10, 235, 255}},  {394, 276, {10, 235, 255}},
-        {639, 511, {200, 250, 255}}, {1023, 767, {255, 0, 0}},
+    struct Case {
+        const char* name;
+        DarkTest isDark;
+        std::vector<Expected> pixels;
+        std::optional<std::string> tail = "";  // what follows the dot line, when it is checked here
     };
-    for (const Expected& pixel : table) {
-        EXPECT_EQ(raster.at(pixel.x, pixel.y), pixel.rgb) << "at (" << pixel.x << ", " << pixel.y << ")";
+    const Case cases[] = {
+        {"three dots",
+         [](int x, int y) { return isAnyOf(x, y, {{10, 20}, {200, 5}, {255, 255}}); },
+         {
+             {0, 0, {200, 250, 0}},       {7, 0, {200, 250, 0}},       {8, 0, {10, 235, 0}},
+             {15, 0, {10, 235, 0}},       {16, 0, {255, 0, 0}},        {23, 0, {255, 0, 0}},
+             {24, 0, {200, 250, 0}},      {31, 0, {200, 250, 0}},      {1016, 0, {10, 235, 0}},
+             {1023, 0, {10, 235, 0}},     {0, 1, {255, 0, 0}},         {7, 1, {255, 0, 0}},
+             {384, 256, {255, 0, 0}},     {584, 261, {10, 235, 255}},  {394, 276, {10, 235, 255}},
+             {639, 511, {200, 250, 255}}, {1023, 767, {255, 0, 0}},
+         }},
+        {"one dot fills the whole raster",
+         [](int x, int y) { return x == 10 && y == 20; },
+         {{0, 0, {10, 235, 0}}, {1023, 767, {10, 235, 0}}, {394, 276, {10, 235, 255}}}},
+        // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
+        // starts the second pass at dot 0, and the last run shows dot 32767.
+        {"a black input walks the full list one and a half times",
+         [](int, int) { return true; },
+         {{0, 511, {128, 0, 0}},
+          {0, 512, {0, 255, 0}},
+          {1023, 767, {255, 128, 0}},
+          {384, 256, {48, 127, 255}},
+          {639, 511, {207, 0, 255}}},
+         std::nullopt},  // the line after the dot count, all dots, is the picture table's
+        // Five dots: a row holds 128 runs, and 128 mod 5 = 3.
+        {"the walk carries on across rows",
+         [](int x, int y) { return y == 7 && x < 5; },
+         {{0, 0, {0, 248, 0}}, {0, 1, {3, 248, 0}}, {0, 2, {1, 248, 0}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Raster raster = convertCleanly(256, 256, c.isDark, c.tail).raster;
+        for (const Expected& pixel : c.pixels) {
+            EXPECT_EQ(raster.at(pixel.x, pixel.y), pixel.rgb) << "at (" << pixel.x << ", " << pixel.y << ")";
+        }
     }
-}
-
-TEST_F(QuorvelRun, SingleDotFillsTheWholeRaster) {
-    const Raster raster = convertCleanly(256, 256, [](int x, int y) { return x == 10 && y == 20; }).raster;
-    EXPECT_EQ(raster.at(0, 0), (Rgb{10, 235, 0}));
-    EXPECT_EQ(raster.at(1023, 767), (Rgb{10, 235, 0}));
-    EXPECT_EQ(raster.at(394, 276), (Rgb{10, 235, 255}));
-}
-
-TEST_F(QuorvelRun, BlackInputWalksTheFullListOneAndAHalfTimes) {
-    const Raster raster = convertCleanly(256, 256, [](int, int) { return true; }).raster;
-    // Dot k is (k mod 256, k / 256). Row 511 starts with dot 65408, row 512
-    // starts the second pass at dot 0, and the last run shows dot 32767.
-    EXPECT_EQ(raster.at(0, 511), (Rgb{128, 0, 0}));
-    EXPECT_EQ(raster.at(0, 512), (Rgb{0, 255, 0}));
-    EXPECT_EQ(raster.at(1023, 767), (Rgb{255, 128, 0}));
-    EXPECT_EQ(raster.at(384, 256), (Rgb{48, 127, 255}));
-    EXPECT_EQ(raster.at(639, 511), (Rgb{207, 0, 255}));
-}
-
-TEST_F(QuorvelRun, WalkCarriesOnAcrossRows) {
-    // Five dots: a row holds 128 runs, and 128 mod 5 = 3.
-    const auto isDark = [](int x, int y) { return y == 7 && x < 5; };
-    const Raster raster = convertCleanly(256, 256, isDark).raster;
-    EXPECT_EQ(raster.at(0, 0), (Rgb{0, 248, 0}));
-    EXPECT_EQ(raster.at(0, 1), (Rgb{3, 248, 0}));
-    EXPECT_EQ(raster.at(0, 2), (Rgb{1, 248, 0}));
 }
 
 TEST_F(QuorvelRun, SmallInputStaysWithinItsOwnRange) {
@@ -313,6 +334,141 @@ TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
     }
 }
 
+// Pictures that are probably not what their user meant. Each gets one line
+// after the described lines saying what was seen, in numbers, with the
+// command that mends it; the exit status stays what the dots make it.
+TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
+    const Pixel darkGrey = rgb(64, 64, 64);
+    const Pixel edgeGrey = rgb(100, 100, 100);
+    const Pixel red = rgb(255, 0, 0);
+    const Pixel blue = rgb(0, 0, 255);  // red value 0: a dot
+    const Pixel lightGrey = rgb(200, 200, 200);
+    const auto ring = [](int x, int y, double inner, double outer) {
+        const double distance = std::hypot(x - 128, y - 128);
+        return distance >= inner && distance < outer;
+    };
+    const auto inBox = [](int x, int y, int left, int top, int right, int bottom) {
+        return x >= left && x < right && y >= top && y < bottom;
+    };
+    // A black ring with grey edges on both sides, as smoothing draws it: the
+    // grey touches the dots, so it is not a part left out.
+    const auto smoothedRing = [=](int x, int y) {
+        return ring(x, y, 62, 66) ? black : ring(x, y, 61, 67) ? edgeGrey : white;
+    };
+    // A grey gradient darkening downwards, never quite black, with eight black specks.
+    const auto gradient = [](int x, int y) {
+        if (y == 200 && x % 32 == 0) return black;
+        const auto level = static_cast<std::uint8_t>(std::max(250 - y, 6));
+        return rgb(level, level, level);
+    };
+    // Of the colours painted here, red and the greys from 127 down are darker than mid-grey.
+    const auto darkNotBlack = [=](const Pixel& pixel) {
+        const bool grey = pixel.red == pixel.green && pixel.green == pixel.blue;
+        return pixel == red || (grey && pixel.red != 0 && pixel.red <= 127);
+    };
+    const std::string mostlyDark = "probably light lines on a dark background, or a photo of paper. For light lines: ";
+    const std::string notTraced = " pixels darker than mid-grey are not traced, since only pure black counts";
+
+    struct Case {
+        const char* name;
+        Painter paint;
+        // What the line says before its commands, {dots} and {dark} standing for the counts.
+        std::string seen;
+        std::vector<std::string> commandChanges;  // each in the line; none: no line
+        int status;
+    };
+    const Case cases[] = {
+        {"inverted art",
+         [=](int x, int y) { return ring(x, y, 80, 90) || inBox(x, y, 100, 120, 156, 136) ? white : black; },
+         "{dots} of the input's 65536 pixels are dots, more than half: " + mostlyDark,
+         {" -negate ", " -lat 15x15-10% "}, 0},
+        {"dark-grey drawing", [=](int x, int y) { return ring(x, y, 60, 64) ? darkGrey : white; },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 1},
+        {"red disc beside a blue square",
+         [=](int x, int y) {
+             return std::hypot(x - 70, y - 128) < 50 ? red : inBox(x, y, 150, 80, 230, 180) ? blue : white;
+         },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
+        {"photo-like gradient", gradient,
+         "{dark}" + notTraced + "; made black, they and the dots would be {dots+dark} of the input's 65536 pixels, "
+         "more than half: " + mostlyDark,
+         {" -negate ", " -lat 15x15-10% "}, 0},
+        {"no dots, light strokes", [=](int x, int y) { return ring(x, y, 60, 64) ? lightGrey : white; },
+         lightStrokesLead, {" -threshold 85% "}, 1},
+        {"smoothed black drawing", smoothedRing, "", {}, 0},
+        {"smoothed drawing and 63 dark-grey pixels apart",
+         [=](int x, int y) { return inBox(x, y, 10, 10, 17, 19) ? darkGrey : smoothedRing(x, y); }, "", {}, 0},
+        {"smoothed drawing and 64 dark-grey pixels apart",
+         [=](int x, int y) { return inBox(x, y, 10, 10, 18, 18) ? darkGrey : smoothedRing(x, y); },
+         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int dots = 0;
+        int dark = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) {
+                const Pixel pixel = c.paint(x, y);
+                dots += pixel.red == 0 ? 1 : 0;
+                dark += darkNotBlack(pixel) ? 1 : 0;
+            }
+        }
+        const fs::path input = dir / "in.bmp";
+        writeColorInput(input, 256, 256, c.paint);
+        const RunResult result = quorvel({input, dir / "out.bmp"});
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, "256\n");
+        const std::string described = rowNumbers(256) + "dot = " + std::to_string(dots) + "\n";
+        ASSERT_TRUE(result.out.starts_with(described)) << result.out.substr(0, 300);
+        std::vector<std::string> tail = splitLines(result.out.substr(described.size()));
+        if (dots == 0) {
+            ASSERT_FALSE(tail.empty());
+            EXPECT_EQ(tail.back(), noDarkPixels);
+            tail.pop_back();
+        }
+        if (c.commandChanges.empty()) {
+            EXPECT_TRUE(tail.empty()) << tail.front();
+            continue;
+        }
+        ASSERT_EQ(tail.size(), 1u) << result.out.substr(described.size());
+        std::string seen = c.seen;
+        const auto fill = [&seen](const std::string& field, int value) {
+            const auto at = seen.find(field);
+            if (at != std::string::npos) seen.replace(at, field.size(), std::to_string(value));
+        };
+        fill("{dots+dark}", dots + dark);
+        fill("{dots}", dots);
+        fill("{dark}", dark);
+        EXPECT_TRUE(tail[0].starts_with(seen)) << tail[0] << "\nexpected it to begin with\n" << seen;
+        for (const std::string& change : c.commandChanges) {
+            EXPECT_NE(tail[0].find(change), std::string::npos) << change << " missing from " << tail[0];
+        }
+        EXPECT_TRUE(tail[0].ends_with("picture.png being your picture).") ||
+                    tail[0].ends_with("; picture.png being your picture."))
+            << tail[0];
+    }
+}
+
+TEST_F(QuorvelRun, AnOutputThatIsTheInputIsRefusedAfterTheDescribedLines) {
+    const fs::path input = dir / "in.bmp";
+    writeInput(input, 256, 256, [](int x, int y) { return x == y; });
+    const std::string inputBytes = readFileText(input);
+    fs::create_symlink("in.bmp", dir / "link.bmp");
+    fs::create_hard_link(input, dir / "hard.bmp");
+
+    // Relative names are taken in the scratch folder, where the tool runs.
+    for (const std::string& output : std::vector<std::string>{"in.bmp", "./in.bmp", "link.bmp", "hard.bmp", input}) {
+        SCOPED_TRACE(output);
+        const RunResult result = quorvel({"in.bmp", output});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "256\n");
+        EXPECT_EQ(result.out, rowNumbers(256) + "dot = 256\n" + sameFileRefused + "\n");
+        EXPECT_EQ(readFileText(input), inputBytes);
+        EXPECT_TRUE(fs::is_symlink(dir / "link.bmp"));
+    }
+}
+
 TEST_F(QuorvelRun, PreviewOfAnInputReachingPastTheRasterIsCut) {
     // 800 x 600 reaches 160 columns and 88 rows past the raster. The preview
     // shows input columns 0 to 639 and rows 0 to 511; dark lines on both
@@ -335,36 +491,50 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     // 90,000 dark pixels: the first 65,536 in scan order are traced.
     const Conversion conversion = convertCleanly(300, 300, [](int, int) { return true; }, std::nullopt);
     const std::vector<std::string> lines = splitLines(conversion.tail);
-    ASSERT_EQ(lines.size(), 2u) << conversion.tail;
+    ASSERT_EQ(lines.size(), 3u) << conversion.tail;
     EXPECT_EQ(lines[0], "Left out 24464 dark pixels beyond the first 65536.");
-    expectSizeLine(lines[1],
-                   "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
-                   "coordinates are taken modulo 256.");
+    // The dots left out count too; the line gives the commands, so the size line does not.
+    EXPECT_TRUE(lines[1].starts_with("90000 of the input's 90000 pixels are dots, more than half: ")) << lines[1];
+    EXPECT_EQ(lines[2],
+              "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
+              "coordinates are taken modulo 256.");
     // The last dot kept is number 65535: (135, 218).
     EXPECT_EQ(conversion.raster.at(1016, 511), (Rgb{135, 255 - 218, 0}));
 }
 
 TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
     // Files that everyday tools write and the reader refuses.
-    const auto headersOnly = [](std::int32_t height, std::uint16_t depth, std::uint32_t compression) {
+    const auto headersOnly = [](std::int32_t width, std::int32_t height, std::uint16_t depth,
+                                std::uint32_t compression) {
         Headers headers;
-        headers.biWidth = 256;
+        headers.biWidth = width;
         headers.biHeight = height;
         headers.biBitCount = depth;
         headers.biCompression = compression;
         return headers.start().repeat(0, 1024).bytes;
     };
+    // The last line names the cause where the library's message does not say it plainly.
+    const auto couldNotReadAs = [](const std::string& cause) {
+        return "Nothing to trace: the input could not be read, as " + cause + "; no output written.";
+    };
     struct Case {
         const char* name;
         std::optional<Bytes> contents;  // none: the file does not exist
         std::string firstMessage;       // after "Vellumar Error: " and the file's name
+        std::string lastLine;
     };
     const Case cases[] = {
-        {"missing", std::nullopt, ""},
-        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!"},
-        {"rle8", headersOnly(256, 8, 1), " is (RLE) compressed."},
-        {"masked32", headersOnly(256, 32, 3), " uses bit fields and is not a"},
-        {"topdown", headersOnly(-256, 1, 0), " has a non-positive width or height."},
+        {"missing", std::nullopt, "", couldNotRead},
+        {"png", Bytes{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13}, " is not a Windows BMP file!",
+         couldNotRead},
+        {"rle8", headersOnly(256, 256, 8, 1), " is (RLE) compressed.", couldNotReadAs("it is compressed")},
+        {"jpeg inside", headersOnly(256, 256, 24, 4), " is in an unsupported format.",
+         couldNotReadAs("it is compressed")},
+        {"masked32", headersOnly(256, 256, 32, 3), " uses bit fields and is not a",
+         couldNotReadAs("its colours are stored through colour masks, which quorvel reads only at 16 bits")},
+        {"topdown", headersOnly(256, -256, 1, 0), " has a non-positive width or height.",
+         couldNotReadAs("its rows are stored top-down")},
+        {"zero width", headersOnly(0, 256, 1, 0), " has a non-positive width or height.", couldNotRead},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -387,7 +557,7 @@ TEST_F(QuorvelRun, UnreadableInputEndsWithItsCauseAndTheRecipe) {
         EXPECT_EQ(lines[last - 3], "0");
         EXPECT_EQ(lines[last - 2], "dot = 0");
         EXPECT_TRUE(lines[last - 1].starts_with(recipeLead)) << lines[last - 1];
-        EXPECT_EQ(lines[last], couldNotRead);
+        EXPECT_EQ(lines[last], c.lastLine);
     }
 }
 
@@ -418,7 +588,7 @@ TEST_F(QuorvelRun, WhiteInputLeavesAnExistingOutputAlone) {
     ASSERT_EQ(lines.size(), 256u + 3u) << result.out;
     EXPECT_EQ(result.out.substr(0, rowNumbers(256).size()), rowNumbers(256));
     EXPECT_EQ(lines[256], "dot = 0");
-    EXPECT_TRUE(lines[257].starts_with(recipeLead)) << lines[257];  // the recipe makes dark parts black
+    EXPECT_TRUE(lines[257].starts_with(lightStrokesLead)) << lines[257];
     EXPECT_EQ(lines[258], noDarkPixels);
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);

@@ -4,11 +4,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include <vellumar/bmp.h>
 #include "format.h"
+#include "pictures.h"
 #include "save_paths.h"
 #include "test_support.h"
 
@@ -82,21 +85,6 @@ void expectHeaders(const Bytes& file, const ExpectedHeaders& expected) {
 }
 
 // ---------------------------------------------------------------- header records
-
-TEST(BmpHeaders, NewRecordsCarryTheirDefaults) {
-    const BITMAPFILEHEADER file;
-    EXPECT_EQ(file.bfType, 19778);
-    EXPECT_EQ(file.bfReserved1, 0);
-    EXPECT_EQ(file.bfReserved2, 0);
-
-    const BITMAPINFOHEADER info;
-    EXPECT_EQ(info.biPlanes, 1);
-    EXPECT_EQ(info.biCompression, 0u);
-    EXPECT_EQ(info.biXPelsPerMeter, 3780);
-    EXPECT_EQ(info.biYPelsPerMeter, 3780);
-    EXPECT_EQ(info.biClrUsed, 0u);
-    EXPECT_EQ(info.biClrImportant, 0u);
-}
 
 TEST(BmpHeaders, SwapByteOrderReversesEachFieldWithinItsWidth) {
     BITMAPFILEHEADER file;
@@ -376,37 +364,73 @@ TEST(Writer, ResolutionZeroIsWrittenAs3780AndAnyOtherValueAsItIs) {
 
 // ---------------------------------------------------------------- row encoders
 
+// Each encoder in both its forms: as length bytes at a pointer, and as a span.
+struct EncoderForms {
+    int depth;
+    bool (BMP::*pointerForm)(std::uint8_t*, int, int) const;
+    bool (BMP::*spanForm)(std::span<std::uint8_t>, int) const;
+};
+
+const EncoderForms encoders[] = {{32, &BMP::packRow32, &BMP::packRow32},
+                                 {24, &BMP::packRow24, &BMP::packRow24},
+                                 {8, &BMP::packRow8, &BMP::packRow8},
+                                 {4, &BMP::packRow4, &BMP::packRow4},
+                                 {1, &BMP::packRow1, &BMP::packRow1}};
+
 TEST(RowEncoders, RefuseAShortBufferOrOutsideRowAndWriteOnlyThePixelBytes) {
-    using Encoder = bool (BMP::*)(std::uint8_t*, int, int) const;
-    struct Case {
-        int depth;
-        Encoder encoder;
-        int rowLength;  // for 5 pixels
-    };
-    const Case cases[] = {{32, &BMP::packRow32, 20},
-                          {24, &BMP::packRow24, 15},
-                          {8, &BMP::packRow8, 5},
-                          {4, &BMP::packRow4, 3},
-                          {1, &BMP::packRow1, 1}};
+    const int rowLengths[] = {20, 15, 5, 3, 1};  // for 5 pixels, in the order of `encoders`
     constexpr std::uint8_t untouched = 0xAA;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "depth " << c.depth);
+    for (std::size_t i = 0; i < std::size(encoders); ++i) {
+        const EncoderForms& encoder = encoders[i];
+        const int rowLength = rowLengths[i];
+        SCOPED_TRACE(testing::Message() << "depth " << encoder.depth);
         BMP image;
-        ASSERT_TRUE(image.changeBitDepth(c.depth));
+        ASSERT_TRUE(image.changeBitDepth(encoder.depth));
         ASSERT_TRUE(image.resize(5, 2));
-        Bytes buffer(32, untouched);
+        paintNoise(image);
+        Bytes written[2];
+        for (const bool viaSpan : {false, true}) {
+            const auto pack = [&](Bytes& buffer, int length, int y) {
+                return viaSpan ? (image.*encoder.spanForm)(std::span(buffer).first(static_cast<std::size_t>(length)), y)
+                               : (image.*encoder.pointerForm)(buffer.data(), length, y);
+            };
+            Bytes buffer(32, untouched);
+            EXPECT_FALSE(pack(buffer, rowLength - 1, 1));
+            // A row outside the picture is refused, not read from past the grid.
+            EXPECT_FALSE(pack(buffer, rowLength, -1));
+            EXPECT_FALSE(pack(buffer, rowLength, 2));
+            EXPECT_EQ(buffer, Bytes(32, untouched));
 
-        EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength - 1, 1));
-        EXPECT_EQ(buffer, Bytes(32, untouched));
-        // A row outside the picture is refused, not read from past the grid.
-        EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength, -1));
-        EXPECT_FALSE((image.*c.encoder)(buffer.data(), c.rowLength, 2));
-        EXPECT_EQ(buffer, Bytes(32, untouched));
+            EXPECT_TRUE(pack(buffer, rowLength, 1));
+            EXPECT_NE(buffer[0], untouched);
+            EXPECT_EQ(slice(buffer, static_cast<std::size_t>(rowLength), 32 - static_cast<std::size_t>(rowLength)),
+                      Bytes(32 - static_cast<std::size_t>(rowLength), untouched));
+            written[viaSpan] = buffer;
+        }
+        EXPECT_EQ(written[0], written[1]) << "the two forms wrote different rows";
+    }
+}
 
-        EXPECT_TRUE((image.*c.encoder)(buffer.data(), c.rowLength, 1));
-        EXPECT_NE(buffer[0], untouched);
-        EXPECT_EQ(slice(buffer, static_cast<std::size_t>(c.rowLength), 32 - static_cast<std::size_t>(c.rowLength)),
-                  Bytes(32 - static_cast<std::size_t>(c.rowLength), untouched));
+// Only the depths with a colour table have indices to pack: elsewhere the
+// indexed encoders refuse at once, silently, and touch nothing.
+TEST(RowEncoders, IndexedEncodersRefuseADepthWithoutATable) {
+    for (const int depth : {16, 24, 32}) {
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(depth));
+        ASSERT_TRUE(image.resize(5, 1));
+        for (const EncoderForms& encoder : encoders) {
+            if (encoder.depth > 8) continue;
+            SCOPED_TRACE(testing::Message() << "packRow" << encoder.depth << " at depth " << depth);
+            Bytes buffer(8, 0xAA);
+            bool packed = true;
+            EXPECT_EQ(captureStdout([&] {
+                          packed = (image.*encoder.pointerForm)(buffer.data(), 8, 0) ||
+                                   (image.*encoder.spanForm)(buffer, 0);
+                      }),
+                      "");
+            EXPECT_FALSE(packed);
+            EXPECT_EQ(buffer, Bytes(8, 0xAA));
+        }
     }
 }
 

@@ -4,43 +4,30 @@
 //     quorvel input output
 //
 // Exit status: 0 after a complete conversion; 1 when the input could not be
-// read in full, the output could not be written, or the input has no dark
-// pixels; -1 after the usage text. Every run that does not end in a complete
-// raster ends with a line that says why.
+// read in full, the output could not be written or is the input itself, or
+// the input has no dark pixels; -1 after the usage text. Every run that does
+// not end in a complete raster ends with a line that says why.
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <vellumar/bmp.h>
+#include "input_advice.h"
+#include "same_file.h"
 #include "trace.h"
 
 namespace {
 
-// Written as a number, with the stream's default format.
-constexpr double vellumarVersion = VELLUMAR_VERSION;
-
 constexpr int intendedInputSize = 256;
 
-// An ImageMagick command that makes a file quorvel reads from any picture,
-// turned upright as its orientation tag asks:
-// 256 x 256 with the aspect ratio kept and white margins, transparent parts
-// white, dark parts black, written as an uncompressed 1-bit BMP with rows
-// bottom-up and the 40-byte info header.
-constexpr const char* inputRecipe =
-    "convert picture.png -auto-orient -background white -alpha remove -alpha off -resize 256x256 -gravity center "
-    "-extent 256x256 -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp";
-
-// The full stop stays clear of the command, so that the command can be copied as it is.
-std::string recipeAdvice() {
-    return std::string("Make a 256 x 256 input from any picture with ImageMagick: ") + inputRecipe +
-           " (picture.png being your picture).";
-}
+using quorvel::recipeAdvice;
 
 void printUsage() {
     std::cout << "quorvel " QUORVEL_VERSION " Copyright (C) the quorvel authors" << std::endl;
     std::cout << "https://quorvel.example.org/" << std::endl;
     std::cout << std::endl;
-    std::cout << "Using Vellumar Version " << vellumarVersion << std::endl;
+    std::cout << "Using Vellumar Version " VELLUMAR_VERSION_STRING << std::endl;
     std::cout << "Copyright (C) the Vellumar authors" << std::endl;
     std::cout << "https://vellumar.example.org/" << std::endl;
     std::cout << std::endl;
@@ -51,8 +38,8 @@ void printUsage() {
 }
 
 // Says what the input's size does to the raster when it is not the intended
-// 256 x 256, and how to make one that is; true when it said so.
-bool reportInputSize(const vellumar::BMP& input) {
+// 256 x 256, and, when withRecipe, how to make one that is; true when it said so.
+bool reportInputSize(const vellumar::BMP& input, bool withRecipe) {
     const int width = input.getWidth();
     const int height = input.getHeight();
     if (width == intendedInputSize && height == intendedInputSize) return false;
@@ -64,8 +51,43 @@ bool reportInputSize(const vellumar::BMP& input) {
     } else {
         std::cout << "it fills only the top-left part of the screen.";
     }
-    std::cout << " " << recipeAdvice() << std::endl;
+    if (withRecipe) std::cout << " " << recipeAdvice();
+    std::cout << std::endl;
     return true;
+}
+
+// Says when the picture is probably not what was meant (mostly dots, dark
+// parts that are not black, no dots at all), with the command that mends it;
+// true when it said so.
+bool adviseOnPicture(const vellumar::BMP& input) {
+    const std::optional<std::string> advice = quorvel::pictureAdvice(quorvel::tallyInput(input));
+    if (advice) std::cout << *advice << std::endl;
+    return advice.has_value();
+}
+
+// The input is never written over, whatever the output's name: "./x.bmp"
+// and a link lead to the same file. True when the output is refused.
+bool refuseToOverwriteInput(const char* inputName, const char* outputName) {
+    if (!quorvel::sameFile(inputName, outputName)) return false;
+    std::cout << "The output is the same file as the input, which is never overwritten; no output written."
+              << std::endl;
+    return true;
+}
+
+// Why a load failed, in a user's words, where the library's own message does
+// not say it so: empty for the other refusals.
+std::string causeOfFailedLoad(vellumar::MessageCode code) {
+    switch (code) {
+        case vellumar::MessageCode::TopDown:
+            return "its rows are stored top-down";
+        case vellumar::MessageCode::Compressed:
+        case vellumar::MessageCode::UnsupportedCompression:
+            return "it is compressed";
+        case vellumar::MessageCode::BitFieldsNot16:
+            return "its colours are stored through colour masks, which quorvel reads only at 16 bits";
+        default:
+            return "";
+    }
 }
 
 int convert(const char* inputName, const char* outputName) {
@@ -85,10 +107,12 @@ int convert(const char* inputName, const char* outputName) {
     // A failed load leaves a white picture unless it read some rows before the
     // data ran out: dots after a failed load mean a part of the input was read.
     const bool readInPart = !loaded && found.kept > 0;
-    const bool recipeGiven = (loaded || readInPart) && reportInputSize(input);
-    // The recipe is given at most once a run: in the size line, or else just
-    // before the last line of a run whose input could not be read in full or
-    // has no dark pixels (the recipe makes every dark part black).
+    const bool pictureRead = loaded || readInPart;
+    // The recipe is given at most once a run: in the line about the picture,
+    // in the size line, or else just before the last line of a run whose input
+    // could not be read in full (the recipe makes a file quorvel reads).
+    const bool adviceGiven = pictureRead && adviseOnPicture(input);
+    const bool recipeGiven = (pictureRead && reportInputSize(input, !adviceGiven)) || adviceGiven;
     const auto adviseRecipe = [&] {
         if (!recipeGiven) std::cout << recipeAdvice() << std::endl;
     };
@@ -99,14 +123,17 @@ int convert(const char* inputName, const char* outputName) {
             std::cout << "Nothing to trace: the input has no dark pixels (red value 0); no output written."
                       << std::endl;
         } else {
-            std::cout << "Nothing to trace: the input could not be read; no output written." << std::endl;
+            const std::string cause = causeOfFailedLoad(input.getLoadError());
+            std::cout << "Nothing to trace: the input could not be read" << (cause.empty() ? "" : ", as " + cause)
+                      << "; no output written." << std::endl;
         }
         return 1;
     }
+    if (refuseToOverwriteInput(inputName, outputName)) return 1;
 
     // Declared after the input, so it is destroyed first.
     vellumar::BMP output;
-    output.resize(quorvel::rasterWidth, quorvel::rasterHeight);
+    static_cast<void>(output.resize(quorvel::rasterWidth, quorvel::rasterHeight));  // positive sizes: never refused
     quorvel::fillTraceRaster(output, *dots, found.kept);
     const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
     if (shown.width < input.getWidth() || shown.height < input.getHeight()) {

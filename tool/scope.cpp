@@ -30,8 +30,9 @@ int brightness(std::uint32_t dwell, std::uint32_t longestDwell) {
 }
 
 void drawScreen(const DwellMap& dwell, vellumar::BMP& view) {
-    view.changeBitDepth(24);
-    view.resize(screenSize, screenSize);
+    // Neither is refused with these values.
+    static_cast<void>(view.changeBitDepth(24));
+    static_cast<void>(view.resize(screenSize, screenSize));
     const std::uint32_t longestDwell = *std::max_element(dwell.begin(), dwell.end());
     for (int y = 0; y < screenSize; ++y) {
         for (int x = 0; x < screenSize; ++x) {

@@ -7,6 +7,7 @@
 //
 // scripts/bigendian.sh runs `write` and `dump` on both hosts and compares the
 // results; `check` stands on its own on either host.
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstdio>
@@ -100,14 +101,14 @@ constexpr Picture pictures[] = {{1, 37, 5}, {4, 29, 7}, {8, 31, 9}, {16, 19, 11}
 // depths (alpha included, which the table keeps) and noise pixels, the same
 // on every host.
 void makePicture(BMP& image, const Picture& picture, const std::filesystem::path& carrier) {
-    image.load(carrier.string().c_str());
-    image.changeBitDepth(picture.depth);
-    image.resize(picture.width, picture.height);
+    CHECK(image.load(carrier.string().c_str()));
+    CHECK(image.changeBitDepth(picture.depth));
+    CHECK(image.resize(picture.width, picture.height));
     if (picture.depth <= 8) {
         const int last = image.colorCount() - 1;
-        image.setTableColor(0, Pixel{0x11, 0x22, 0x33, 0x44});
-        image.setTableColor(last, Pixel{0xEE, 0xDD, 0xCC, 0xBB});
-        if (last > 2) image.setTableColor(last / 2, Pixel{0x01, 0x80, 0xFE, 0x7F});
+        CHECK(image.setTableColor(0, Pixel{0x11, 0x22, 0x33, 0x44}));
+        CHECK(image.setTableColor(last, Pixel{0xEE, 0xDD, 0xCC, 0xBB}));
+        if (last > 2) CHECK(image.setTableColor(last / 2, Pixel{0x01, 0x80, 0xFE, 0x7F}));
     }
     paintNoise(image, static_cast<std::uint32_t>(picture.depth));
 }
@@ -140,10 +141,18 @@ void checkHost(const std::string& expectedHost) {
 }
 
 void checkSwaps() {
-    using vellumar::detail::swapIfBigEndian;
-    const bool big = vellumar::detail::hostIsBigEndian();
-    CHECK(swapIfBigEndian(std::uint16_t{0x1234}) == (big ? 0x3412 : 0x1234));
-    CHECK(swapIfBigEndian(std::uint32_t{0x12345678}) == (big ? 0x78563412u : 0x12345678u));
+    // Little-endian bytes give the same values on every host, and back.
+    using vellumar::detail::fromLittleEndian;
+    using vellumar::detail::toLittleEndian;
+    const std::uint8_t bytes[4] = {0x78, 0x56, 0x34, 0xF2};
+    CHECK(fromLittleEndian<std::uint16_t>(bytes) == 0x5678);
+    CHECK(fromLittleEndian<std::uint32_t>(bytes) == 0xF2345678u);
+    CHECK(fromLittleEndian<std::int32_t>(bytes) == -231451016);  // 0xF2345678
+    std::uint8_t out[4] = {};
+    toLittleEndian(std::int32_t{-231451016}, out);
+    CHECK(std::equal(out, out + 4, bytes));
+    toLittleEndian(std::uint16_t{0x1234}, out);
+    CHECK(out[0] == 0x34 && out[1] == 0x12 && out[2] == 0x34);
 
     BITMAPFILEHEADER file;
     file.bfSize = 54;
@@ -186,8 +195,8 @@ void checkWrittenBytes(const std::filesystem::path& directory) {
     };
     BMP sixteen;
     CHECK(sixteen.load(carrier.string().c_str()));
-    sixteen.changeBitDepth(16);
-    sixteen.resize(3, 2);
+    CHECK(sixteen.changeBitDepth(16));
+    CHECK(sixteen.resize(3, 2));
     std::uint16_t words[6] = {};
     for (const WordCase& c : wordCases) {
         sixteen.pixelAt(c.x, c.y) = c.pixel;
@@ -200,12 +209,12 @@ void checkWrittenBytes(const std::filesystem::path& directory) {
     // 1 bit: table entries are byte sequences blue, green, red, alpha.
     BMP oneBit;
     CHECK(oneBit.load(carrier.string().c_str()));
-    oneBit.changeBitDepth(1);
-    oneBit.resize(3, 1);
+    CHECK(oneBit.changeBitDepth(1));
+    CHECK(oneBit.resize(3, 1));
     const Pixel dark{1, 2, 3, 4};
     const Pixel light{250, 251, 252, 253};
-    oneBit.setTableColor(0, dark);
-    oneBit.setTableColor(1, light);
+    CHECK(oneBit.setTableColor(0, dark));
+    CHECK(oneBit.setTableColor(1, light));
     oneBit.pixelAt(0, 0) = light;
     oneBit.pixelAt(1, 0) = dark;
     oneBit.pixelAt(2, 0) = light;

@@ -3,9 +3,12 @@
 
 Pictures of known shapes, in the kinds of file people bring (grey and colour
 PNG, transparency, BMP files the reader refuses, a camera JPEG, sizes other than
-256 x 256), go through the README's command and then through quorvel. The
-raster must trace every pixel well inside a dark shape and none well outside it,
-so the margins and any transparent background come out white.
+256 x 256, an animation, a long strip), go through the README's command and then
+through quorvel. The raster must trace every pixel well inside a dark shape and
+none well outside it, so the margins and any transparent background come out
+white. Pictures the plain command does not suit (faint strokes, light lines on
+black, a photo of a sketch on grey paper) must end in such a raster too, through
+the command quorvel then gives.
 
 Run by CTest with ImageMagick's command in VELLUMAR_IMAGEMAGICK, the converter
 in QUORVEL_TOOL and the README in QUORVEL_README; exits with 77 (skipped) when
@@ -85,6 +88,7 @@ class Case:
     file: str  # the format and name it is stored under
     stored_kind: tuple = None  # (bits per pixel, compression) the file must have
     camera_turn: bool = False  # stored on its side, with the tag that turns it upright
+    later_frame: list = None  # shapes of a second frame, which must not be traced
 
 
 def dark_blue(*box):
@@ -111,6 +115,31 @@ CASES = [
     Case("photo_640x480", 640, 480, "gradient:#fff4d0-#b0d8ff",
          [Shape("disc", (320, 240, 150), "#0a5010"), Shape("box", (20, 20, 120, 460), "black")], [],
          [], "PNG:picture.png"),
+    # Only the first frame is taken, and one file is written under the name given.
+    Case("two_frame_gif", 200, 200, "xc:white", [Shape("disc", (100, 130, 50), "black")], [],
+         ["-set", "delay", "50", "-loop", "0"], "GIF:picture.gif",
+         later_frame=[Shape("box", (20, 10, 180, 60), "black")]),
+    # 200 times as wide as high: one row of the 256, with a run for each box.
+    Case("strip_10000x50", 10000, 50, "xc:white",
+         [Shape("box", (left, 0, left + 250, 50), "black") for left in range(50, 10000, 400)], [],
+         [], "PNG:picture.png"),
+]
+
+# Pictures that the plain command makes into no dots, or mostly dots; quorvel
+# says so, and its command for each (the first or second it gives) makes the
+# right input.
+NOISY_PAPER = ["-blur", "0x1.5", "-seed", "5", "-attenuate", "0.4", "+noise", "Gaussian", "-quality", "85"]
+HINTED = [
+    (Case("faint_strokes", 400, 300, "xc:white", [Shape("disc", (200, 150, 90), "gray72")], [], [],
+          "PNG:picture.png"), 1, 0),
+    (Case("light_on_black", 300, 300, "xc:black",
+          [Shape("disc", (150, 150, 100), "white"), Shape("box", (10, 270, 290, 290), "gray90")], [], [],
+          "PNG:picture.png"), 0, 0),
+    # Pencil lines a few pixels wide on grey paper lit from its middle, as a phone
+    # takes it: darker than mid-grey at its corners, lighter in its middle.
+    (Case("sketch_on_grey_paper", 640, 480, "radial-gradient:gray62-gray38",
+          [Shape("box", (100, 100, 540, 108), "gray12"), Shape("box", (300, 60, 308, 420), "gray12")], [],
+          NOISY_PAPER, "JPEG:picture.jpg"), 0, 1),
 ]
 
 
@@ -152,9 +181,13 @@ class Recipe(unittest.TestCase):
     def make_picture(self, case):
         shapes = [option for shape in case.light + case.dark for option in shape.draw()]
         stored = ["-rotate", "-90"] if case.camera_turn else []
+        later = []
+        if case.later_frame:
+            later = ["(", "-size", f"{case.width}x{case.height}", case.background,
+                     *(option for shape in case.later_frame for option in shape.draw()), ")"]
         name = case.file.split(":")[1]
-        self.magick("-size", f"{case.width}x{case.height}", case.background, *shapes, *stored, *case.write,
-                    case.file)
+        self.magick("-size", f"{case.width}x{case.height}", case.background, *shapes, *stored, *later,
+                    *case.write, case.file)
         path = os.path.join(self.directory, name)
         if case.camera_turn:
             upright_on_its_side(path)
@@ -165,10 +198,31 @@ class Recipe(unittest.TestCase):
     def magick(self, *arguments):
         subprocess.run([MAGICK, *arguments], cwd=self.directory, check=True, capture_output=True, timeout=60)
 
-    def run_recipe(self, picture):
-        """The README's command as it stands, but for the picture's name."""
-        self.magick(*(picture if word == "picture.png" else word for word in self.recipe[1:]))
-        return os.path.join(self.directory, "input.bmp")
+    def run_recipe(self, picture, recipe=None):
+        """The README's command as it stands, or another, but for the picture's name."""
+        made = os.path.join(self.directory, "input.bmp")
+        for name in os.listdir(self.directory):
+            if name.startswith("input"):
+                os.remove(os.path.join(self.directory, name))
+        self.magick(*(picture if word == "picture.png" else word for word in (recipe or self.recipe)[1:]))
+        self.assertEqual(sorted(name for name in os.listdir(self.directory) if name.startswith("input")),
+                         ["input.bmp"], "the command writes one file, under the name given")
+        self.assertEqual(bmp_fields(made), (40, SIDE, SIDE, 1, 0),
+                         "expected 256 x 256, 1 bit, uncompressed, bottom-up")
+        return made
+
+    def trace(self, made, status=0):
+        """quorvel on the made input: its standard output and the points its raster traces."""
+        raster = os.path.join(self.directory, "out.bmp")
+        if os.path.exists(raster):
+            os.remove(raster)
+        result = subprocess.run([TOOL, made, raster], capture_output=True, text=True, timeout=60)
+        self.assertEqual(result.returncode, status, result.stdout[-2000:])
+        if status != 0:
+            return result.stdout, set()
+        traced = traced_points(raster)
+        self.assertEqual(re.findall(r"^dot = (\d+)$", result.stdout, re.MULTILINE), [str(len(traced))])
+        return result.stdout, traced
 
     def check_traced(self, case, traced):
         # Where each 256 x 256 position lies in the shown picture: scaled to fit, centred.
@@ -193,16 +247,30 @@ class Recipe(unittest.TestCase):
     def test_pictures_become_traceable_inputs(self):
         for case in CASES:
             with self.subTest(case.name):
-                made = self.run_recipe(self.make_picture(case))
-                self.assertEqual(bmp_fields(made), (40, SIDE, SIDE, 1, 0),
-                                 "expected 256 x 256, 1 bit, uncompressed, bottom-up")
-
-                raster = os.path.join(self.directory, "out.bmp")
-                result = subprocess.run([TOOL, made, raster], capture_output=True, text=True, timeout=60)
-                self.assertEqual(result.returncode, 0, result.stdout[-2000:])
-                traced = traced_points(raster)
-                self.assertEqual(re.findall(r"^dot = (\d+)$", result.stdout, re.MULTILINE), [str(len(traced))])
+                output, traced = self.trace(self.run_recipe(self.make_picture(case)))
                 self.check_traced(case, traced)
+                self.assertNotIn("convert", output, "no advice for a picture made as meant")
+
+    def test_a_long_strip_is_one_row_with_a_run_for_each_box(self):
+        # The strip's boxes are 1.28 rows high once scaled, which the edge margin of
+        # check_traced lets pass untraced; here each must leave its run.
+        strip = next(case for case in CASES if case.name == "strip_10000x50")
+        _, traced = self.trace(self.run_recipe(self.make_picture(strip)))
+        self.assertEqual(len({y for _, y in traced}), 1, "one row")
+        columns = sorted(x for x, _ in traced)
+        runs = 1 + sum(1 for left, right in zip(columns, columns[1:]) if right > left + 1)
+        self.assertEqual(runs, len(strip.dark))
+
+    def test_the_command_quorvel_gives_makes_the_input_that_traces(self):
+        for case, status, which in HINTED:
+            with self.subTest(case.name):
+                picture = self.make_picture(case)
+                output, _ = self.trace(self.run_recipe(picture), status)
+                commands = re.findall(r"convert picture\.png .*? BMP3:input\.bmp", output)
+                self.assertGreater(len(commands), which, output[-2000:])
+                output, traced = self.trace(self.run_recipe(picture, shlex.split(commands[which])))
+                self.check_traced(case, traced)
+                self.assertNotIn("convert", output, "no advice for the mended input")
 
     def test_the_tool_advises_the_same_command(self):
         # After a failed load quorvel prints the command; it must be the one tested here.

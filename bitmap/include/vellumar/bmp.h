@@ -6,15 +6,18 @@
 // it exits the program. Messages go to standard output unless a program sets
 // `messageHandler`; `warningsEnabled` silences them all.
 //
-// Memory is the one exception to "report and carry on". The constructor,
-// `resize` and `changeBitDepth` allocate the grid or the colour table, and
-// `save` its write buffer (and, into memory, the whole file), before they
-// change anything: when the memory cannot be had they throw std::bad_alloc,
-// leaving the object, and the file or byte buffer, as it was. Only `load`
-// catches a failed allocation, of its grid or its block of file rows, and
-// turns it into its refusal "<file> is too large (W x H pixels)." Printing a
-// message allocates too, so in principle any operation that reports something
-// can throw std::bad_alloc.
+// Every message carries a MessageCode, so that a program can tell one kind from
+// another without reading its text; `load` also keeps the code of its refusal.
+//
+// Memory is the one exception to "report and carry on". `resize` and
+// `changeBitDepth` allocate the grid or the colour table, and `save` its write
+// buffer (and, into memory, the whole file), before they change anything: when
+// the memory cannot be had they throw std::bad_alloc, leaving the object, and
+// the file or byte buffer, as it was. Only `load` catches a failed allocation,
+// of its grid or its block of file rows, and turns it into its refusal "<file>
+// is too large (W x H pixels)." (MessageCode::NoMemory). Printing a message
+// allocates too, so in principle any operation that reports something can
+// throw std::bad_alloc.
 //
 // Every setting here (`warningsEnabled`, `messageHandler`) is one variable
 // shared by the whole program, not a property of one object; set them before
@@ -31,6 +34,25 @@
 #include <string>
 #include <vector>
 
+// The library's version. The minor number is written with two digits, so
+// 1.10 follows 1.09: the string, not a number, is what a program shows.
+#define VELLUMAR_VERSION_MAJOR 1
+#define VELLUMAR_VERSION_MINOR 6
+#define VELLUMAR_VERSION_STRING "1.06"
+
+// What a shared build of the library shows to programs: the API alone.
+#if defined(_WIN32) && defined(VELLUMAR_SHARED)
+#ifdef VELLUMAR_BUILDING
+#define VELLUMAR_API __declspec(dllexport)
+#else
+#define VELLUMAR_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define VELLUMAR_API __attribute__((visibility("default")))
+#else
+#define VELLUMAR_API
+#endif
+
 namespace vellumar {
 
 // One pixel, and one colour-table entry: the byte order of a BMP colour table.
@@ -45,15 +67,57 @@ struct Pixel {
 static_assert(sizeof(Pixel) == 4, "a Pixel is exactly the four bytes of a table entry");
 
 // While on, the library reports its errors and warnings; nothing else depends on it.
-extern bool warningsEnabled;
+VELLUMAR_API extern bool warningsEnabled;
 
 enum class Severity { Error, Warning };
 
+// The kind of a message: every message the library reports carries exactly
+// one. Each code has one severity; the message's text, given beside each code
+// with "<file>" for the name, stays as it is. The values never change; new
+// codes are added at the end.
+enum class MessageCode : int {
+    None = 0,  // no message: getLoadError() after a load that returned true
+
+    // Errors of load and readBmpInfo; a refused load returns false with one of these.
+    NoFileName = 1,             // "No file name was given for input." (or "output.", from save)
+    CannotOpen = 2,             // "Cannot open file <file> for input." (or "output.", from save)
+    NotBmp = 3,                 // "<file> is not a Windows BMP file!"
+    HeadersCut = 4,             // "<file> is obviously corrupted." (ends inside the headers)
+    UnsupportedInfoHeader = 5,  // "<file> has an unsupported info header size of N bytes."
+    Compressed = 6,             // "<file> is (RLE) compressed." ... "Vellumar does not support compression."
+    UnsupportedCompression = 7, // "<file> is in an unsupported format." ... (a compression value above 3)
+    BitFieldsNot16 = 8,         // "<file> uses bit fields and is not a" ... (colour masks at another depth than 16)
+    UnsupportedDepth = 9,       // "<file> has unrecognized bit depth."
+    NonPositiveSize = 10,       // "<file> has a non-positive width or height."
+    TopDown = 11,               // the same text, for a positive width and a negative height: rows stored top-down
+    TooLarge = 12,              // "<file> is too large (W x H pixels)." (the format's sizes, or the default limits)
+    OverLimit = 13,             // "<file> is over the size limit (W x H pixels; ...)." (limits a program set)
+    NoMemory = 14,              // "<file> is too large (W x H pixels)." (its memory could not be had)
+    PixelDataShort = 15,        // "Could not read proper amount of data." (load returns false, the rows read kept)
+
+    // Warnings of load and readBmpInfo's headers: the file is read on.
+    TableUnderspecified = 16,  // "file <file> has an underspecified" ... (table entries padded with white)
+    ExtraDataSkipped = 17,     // "Extra meta data detected in file <file>" ...
+
+    // Errors of save.
+    TooLargeToSave = 18,  // "Cannot save <file>: the picture is too large for a BMP file."
+    WriteFailed = 19,     // "Could not write proper amount of data."
+
+    // Warnings of the object's operations; the request is corrected or ignored.
+    PixelOutOfRange = 20,   // "Attempted to access non-existent pixel;" ... (moved to the nearest edge)
+    ResizeRefused = 21,     // "User attempted to set a non-positive width or height." ...
+    DepthRefused = 22,      // "User attempted to set unsupported bit depth N." ...
+    NoColorTable = 23,      // "Attempted to access color table for a BMP object" ... (or "change", or "create
+                            // color table at a bit depth that does not require a color table")
+    NoSuchTableEntry = 24,  // "Requested color number N is outside the allowed" ...
+};
+
 // One library message as it is reported.
-struct Message {
+struct VELLUMAR_API Message {
     Severity severity = Severity::Error;
     // Its lines in order, bare: no prefix, indent or newline.
     std::span<const std::string> lines;
+    MessageCode code = MessageCode::None;
 
     // The message as standard output shows it: "Vellumar Error: " or
     // "Vellumar Warning: " before the first line, 15 or 17 spaces before each
@@ -66,17 +130,31 @@ struct Message {
 // once, and nothing is printed. It is called during the operation that
 // reports, on that operation's thread, and must not throw; the lines it is
 // given live only for the call. While warningsEnabled is off it is not called.
-extern std::function<void(const Message&)> messageHandler;
+VELLUMAR_API extern std::function<void(const Message&)> messageHandler;
 
 // The name messages give to bytes in memory loaded, saved or queried without one.
 inline constexpr const char* memoryName = "<memory>";
 
+// The largest picture load takes. A file that declares more is refused, with
+// MessageCode::OverLimit, before anything is allocated for it. The defaults
+// are the library's own cap, 2^28 pixels (a grid of 1 GiB, four bytes a pixel)
+// at any width and height; over them a file is refused as too large
+// (MessageCode::TooLarge), as it always was. A program may lower them for
+// untrusted files, or raise the pixel count; the format's own limits stay.
+struct LoadLimits {
+    std::int64_t maxPixels = std::int64_t{1} << 28;
+    std::int32_t maxWidth = INT32_MAX;
+    std::int32_t maxHeight = INT32_MAX;
+
+    friend bool operator==(const LoadLimits&, const LoadLimits&) = default;
+};
+
 // base multiplied by itself exponent times, starting from 1 (so exponent <= 0 gives 1).
-int integerPower(int base, int exponent);
+VELLUMAR_API int integerPower(int base, int exponent) noexcept;
 
 // The 14-byte record at the start of every BMP file. Fields are read and
 // written one at a time, each with its own width; the layout in memory is free.
-struct BITMAPFILEHEADER {
+struct VELLUMAR_API BITMAPFILEHEADER {
     std::uint16_t bfType = 19778;  // "BM" read as a little-endian value
     std::uint32_t bfSize = 0;
     std::uint16_t bfReserved1 = 0;
@@ -84,11 +162,11 @@ struct BITMAPFILEHEADER {
     std::uint32_t bfOffBits = 0;
 
     // Reverses the bytes of every field within its own width.
-    void swapByteOrder();
+    void swapByteOrder() noexcept;
 };
 
 // The 40-byte info header that follows the file header.
-struct BITMAPINFOHEADER {
+struct VELLUMAR_API BITMAPINFOHEADER {
     std::uint32_t biSize = 0;
     std::int32_t biWidth = 0;
     std::int32_t biHeight = 0;
@@ -101,35 +179,31 @@ struct BITMAPINFOHEADER {
     std::uint32_t biClrUsed = 0;
     std::uint32_t biClrImportant = 0;
 
-    void swapByteOrder();
+    void swapByteOrder() noexcept;
 };
 
 namespace detail {
-class ByteSource;
-
-// Frees a pixel grid. The library makes its grids itself (bitmap/grid_memory.cpp):
-// unpainted where a load is about to overwrite them, and big ones on huge-page
-// boundaries. Nothing outside the library needs this.
-struct FreeGrid {
-    bool onHugePages = false;
-    void operator()(Pixel* grid) const noexcept;
-};
-}  // namespace detail
+struct Reader;
+}
 
 // An image as the library holds it: full Pixel values at every depth, plus the
 // depth, colour table and resolution that a BMP file of it would carry.
-class BMP {
+class VELLUMAR_API BMP {
 public:
-    BMP();  // 1 x 1, 24 bits per pixel, no colour table, its pixel white with alpha 0
+    BMP() noexcept;  // 1 x 1, 24 bits per pixel, no colour table, its pixel white with alpha 0
     ~BMP() = default;
     BMP(const BMP&) = delete;
     BMP& operator=(const BMP&) = delete;
+    // A move takes the grid, table, resolution and limits along, and leaves
+    // the object moved from as a new one.
+    BMP(BMP&& other) noexcept;
+    BMP& operator=(BMP&& other) noexcept;
 
-    int getWidth() const { return width; }
-    int getHeight() const { return height; }
-    int getBitDepth() const { return bitDepth; }
-    int getXPelsPerMeter() const { return xPelsPerMeter; }
-    int getYPelsPerMeter() const { return yPelsPerMeter; }
+    int getWidth() const noexcept { return width; }
+    int getHeight() const noexcept { return height; }
+    int getBitDepth() const noexcept { return bitDepth; }
+    int getXPelsPerMeter() const noexcept { return xPelsPerMeter; }
+    int getYPelsPerMeter() const noexcept { return yPelsPerMeter; }
 
     // The pixel at (x, y); a coordinate outside the grid is moved to the
     // nearest edge, with a warning.
@@ -139,77 +213,116 @@ public:
         if (x < 0 || x >= width || y < 0 || y >= height) return clampedPixelAt(x, y);
         return row(y)[x];
     }
+    const Pixel& pixelAt(int x, int y) const {
+        if (x < 0 || x >= width || y < 0 || y >= height) return clampedPixelAt(x, y);
+        return row(y)[x];
+    }
 
     // Row y: getWidth() pixels in one run, column 0 first, so that row(y)[x]
     // is the pixel at (x, y). No check and no message: for loops that keep y
     // inside [0, getHeight()). The pointer stays valid until the grid is
     // replaced, by resize or by any load but one that finds no BMP signature,
-    // or the object ends.
-    Pixel* row(int y) { return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
-    const Pixel* row(int y) const {
+    // or the object ends or is moved.
+    Pixel* row(int y) noexcept {
+        return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    }
+    const Pixel* row(int y) const noexcept {
         return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     }
 
     // A new all-white grid (alpha 0); false for a non-positive size.
-    bool resize(int newWidth, int newHeight);
+    [[nodiscard]] bool resize(int newWidth, int newHeight);
     // One of 1, 4, 8, 16, 24, 32; the indexed depths get a fresh standard table.
-    bool changeBitDepth(int newDepth);
+    [[nodiscard]] bool changeBitDepth(int newDepth);
 
-    int colorCount() const;  // 2^bitDepth, but 2^24 at 32 bits
+    int colorCount() const noexcept;  // 2^bitDepth, but 2^24 at 32 bits
     Pixel tableColor(int index) const;
-    bool setTableColor(int index, Pixel color);
-    bool fillStandardColorTable();
+    [[nodiscard]] bool setTableColor(int index, Pixel color);
+    [[nodiscard]] bool fillStandardColorTable();
     // Index of the table entry nearest to color (lowest index among equals).
+    // At a depth without a table: 0, after one warning.
     std::uint8_t nearestTableIndex(const Pixel& color) const;
 
     // Writes the image as a BMP file at its own depth; false when the file
     // cannot be opened or written, or the image is too large for the format.
-    bool save(const char* fileName) const;
+    [[nodiscard]] bool save(const char* fileName) const;
     // The same file, into bytes: on success they are replaced by the whole
     // file; on refusal (too large for the format) they are left as they were.
     // name stands for the file name in messages.
-    bool save(std::vector<std::uint8_t>& bytes, const char* name = memoryName) const;
+    [[nodiscard]] bool save(std::vector<std::uint8_t>& bytes, const char* name = memoryName) const;
 
     // Reads a BMP file into the object; false when the file cannot be opened,
-    // its headers are refused or its pixel data ends early.
-    bool load(const char* fileName);
+    // its headers are refused or its pixel data ends early. getLoadError()
+    // then tells which. A file larger than the object's limits is refused.
+    [[nodiscard]] bool load(const char* fileName);
+    // The same, with limits for this load only.
+    [[nodiscard]] bool load(const char* fileName, const LoadLimits& limits);
     // The same from a file's bytes in memory, with the same checks, results and
     // messages, name standing for the file name; nothing past bytes.size() is
     // read, and bytes that end early are a file that ends early.
-    bool load(std::span<const std::uint8_t> bytes, const char* name = memoryName);
+    [[nodiscard]] bool load(std::span<const std::uint8_t> bytes, const char* name = memoryName);
+    [[nodiscard]] bool load(std::span<const std::uint8_t> bytes, const LoadLimits& limits,
+                            const char* name = memoryName);
 
-    // Row codecs: one file row of row y to or from `length` bytes at `bytes`,
-    // by the same per-depth code that save and load use. Each refuses (false,
-    // nothing touched) a buffer too short for the row; the encoders also
-    // refuse a row outside the picture. The decoders move a row outside the
-    // picture to the nearest edge, with pixelAt's warning, and look indices up
-    // through tableColor, which gives white, with its warning, for an index
-    // the table lacks; unpackRow24 leaves alpha as it was, unpackRow32 takes
-    // the file's.
-    bool packRow1(std::uint8_t* bytes, int length, int y) const;
-    bool packRow4(std::uint8_t* bytes, int length, int y) const;
-    bool packRow8(std::uint8_t* bytes, int length, int y) const;
-    bool packRow24(std::uint8_t* bytes, int length, int y) const;
-    bool packRow32(std::uint8_t* bytes, int length, int y) const;
-    bool unpackRow1(const std::uint8_t* bytes, int length, int y);
-    bool unpackRow4(const std::uint8_t* bytes, int length, int y);
-    bool unpackRow8(const std::uint8_t* bytes, int length, int y);
-    bool unpackRow24(const std::uint8_t* bytes, int length, int y);
-    bool unpackRow32(const std::uint8_t* bytes, int length, int y);
+    // The code of the error that made the last load return false, or
+    // MessageCode::None after one that returned true (and before any load).
+    MessageCode getLoadError() const noexcept { return loadError; }
+
+    // The limits every load of this object applies unless it is given its own.
+    void setLoadLimits(const LoadLimits& limits) noexcept { loadLimits = limits; }
+    const LoadLimits& getLoadLimits() const noexcept { return loadLimits; }
+
+    // Row codecs: one file row of row y to or from bytes, by the same
+    // per-depth code that save and load use, as a span or as `length` bytes at
+    // `bytes`. Each refuses (false, nothing touched) bytes too short for the
+    // row; the encoders also refuse a row outside the picture, and the indexed
+    // encoders (1, 4 and 8 bits) an object whose depth has no colour table. The
+    // decoders move a row outside the picture to the nearest edge, with
+    // pixelAt's warning, and look indices up through tableColor, which gives
+    // white, with its warning, for an index the table lacks; unpackRow24 leaves
+    // alpha as it was, unpackRow32 takes the file's.
+    [[nodiscard]] bool packRow1(std::span<std::uint8_t> bytes, int y) const;
+    [[nodiscard]] bool packRow4(std::span<std::uint8_t> bytes, int y) const;
+    [[nodiscard]] bool packRow8(std::span<std::uint8_t> bytes, int y) const;
+    [[nodiscard]] bool packRow24(std::span<std::uint8_t> bytes, int y) const;
+    [[nodiscard]] bool packRow32(std::span<std::uint8_t> bytes, int y) const;
+    [[nodiscard]] bool unpackRow1(std::span<const std::uint8_t> bytes, int y);
+    [[nodiscard]] bool unpackRow4(std::span<const std::uint8_t> bytes, int y);
+    [[nodiscard]] bool unpackRow8(std::span<const std::uint8_t> bytes, int y);
+    [[nodiscard]] bool unpackRow24(std::span<const std::uint8_t> bytes, int y);
+    [[nodiscard]] bool unpackRow32(std::span<const std::uint8_t> bytes, int y);
+    [[nodiscard]] bool packRow1(std::uint8_t* bytes, int length, int y) const;
+    [[nodiscard]] bool packRow4(std::uint8_t* bytes, int length, int y) const;
+    [[nodiscard]] bool packRow8(std::uint8_t* bytes, int length, int y) const;
+    [[nodiscard]] bool packRow24(std::uint8_t* bytes, int length, int y) const;
+    [[nodiscard]] bool packRow32(std::uint8_t* bytes, int length, int y) const;
+    [[nodiscard]] bool unpackRow1(const std::uint8_t* bytes, int length, int y);
+    [[nodiscard]] bool unpackRow4(const std::uint8_t* bytes, int length, int y);
+    [[nodiscard]] bool unpackRow8(const std::uint8_t* bytes, int length, int y);
+    [[nodiscard]] bool unpackRow24(const std::uint8_t* bytes, int length, int y);
+    [[nodiscard]] bool unpackRow32(const std::uint8_t* bytes, int length, int y);
 
 private:
-    bool loadFrom(detail::ByteSource& source, const std::string& name);
+    friend struct detail::Reader;
+    // The grid's storage and how it is freed are the library's own.
+    using GridStorage = std::unique_ptr<Pixel[], void (*)(Pixel*) noexcept>;
+
     Pixel& clampedPixelAt(int x, int y);
+    const Pixel& clampedPixelAt(int x, int y) const;
     Pixel* clampedRow(int y);
     void resetState();
+    void becomeNew() noexcept;
 
     int bitDepth = 24;
     int width = 1;
     int height = 1;
-    std::unique_ptr<Pixel[], detail::FreeGrid> pixels;  // width x height, row after row from the top
+    GridStorage pixels;  // width x height, row after row from the top
     std::vector<Pixel> colorTable;  // empty exactly when the depth has no table
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;
+    LoadLimits loadLimits;
+    MessageCode loadError = MessageCode::None;
+    Pixel onePixel{255, 255, 255, 0};  // the grid of a new object, which needs no allocation
 };
 
 // What a BMP file's headers declare, as load would take it.
@@ -222,10 +335,18 @@ struct BmpInfo {
 // The size and depth a BMP file or its bytes declare, read from the headers
 // alone: no pixel is decoded and nothing is allocated for them. Empty, with
 // load's message, for every file load refuses by its headers (one it cannot
-// open, without a BMP signature, cut inside the headers, or declaring what
-// load does not read); nothing is reported for headers it accepts. A file
-// whose data ends early still gives its info.
-std::optional<BmpInfo> readBmpInfo(const char* fileName);
-std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes, const char* name = memoryName);
+// open, without a BMP signature, cut inside the headers, declaring what load
+// does not read, or larger than the default limits); nothing is reported for
+// headers it accepts. A file whose data ends early still gives its info.
+[[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(const char* fileName);
+[[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes,
+                                                              const char* name = memoryName);
+// The same under the given limits, as load applies them, with the refusal's
+// code in `refusal` (MessageCode::None when the headers are accepted).
+[[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(const char* fileName, MessageCode& refusal,
+                                                              const LoadLimits& limits = {});
+[[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes,
+                                                              MessageCode& refusal, const LoadLimits& limits = {},
+                                                              const char* name = memoryName);
 
 }  // namespace vellumar

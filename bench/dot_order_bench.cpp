@@ -1,0 +1,335 @@
+// The dot order of quorvel-audio, measured: on each picture the closed path's
+// length beside the dots' minimum spanning tree (computed here, exactly: no
+// closed path can be shorter), beside a greedy nearest-neighbour path, the
+// jumps, and the time the order takes (median and spread over repetitions,
+// processor time of the one thread). The first run of each picture is shown
+// apart: it also pays for the first touch of the memory the order uses, which
+// later runs find ready, as a program that orders once does not.
+//
+// Then the rules for crossing a jump, through the scope's model of a sound
+// card: for each rule the extra samples a frame takes, and how far the
+// filtered beam strays from the straight line between consecutive samples,
+// in pixels of the picture (the ringing).
+//
+//     dot_order_bench [--repetitions N]
+//
+// Prints two Markdown tables.
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <limits>
+#include <numeric>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <vellumar/bmp.h>
+#include "audio_signal.h"
+#include "beam.h"
+#include "dot_order.h"
+#include "dot_pictures.h"
+
+namespace {
+
+using quorvel::Dot;
+using vellumar::BMP;
+
+class DisjointSets {
+public:
+    explicit DisjointSets(std::size_t count) : parent(count) { std::iota(parent.begin(), parent.end(), std::size_t{0}); }
+    std::size_t root(std::size_t item) {
+        while (parent[item] != item) item = parent[item] = parent[parent[item]];
+        return item;
+    }
+    bool join(std::size_t a, std::size_t b) {
+        a = root(a);
+        b = root(b);
+        if (a == b) return false;
+        parent[a] = b;
+        return true;
+    }
+
+private:
+    std::vector<std::size_t> parent;
+};
+
+// The exact Euclidean minimum spanning tree of dots on the pixel grid, by
+// Kruskal's rule over the pixel offsets in order of length. Links to the 8
+// neighbours come first, among all dots; after them only dots with a
+// neighbour pixel that is no dot can end a shortest link between two parts
+// (from any other dot a step towards the far dot gets nearer), so only those
+// are tried at the longer offsets.
+double spanningTreeLength(const std::vector<Dot>& dots) {
+    if (dots.size() < 2) return 0;
+    int minX = dots[0].x, maxX = minX, minY = dots[0].y, maxY = minY;
+    for (const Dot dot : dots) {
+        minX = std::min(minX, dot.x);
+        maxX = std::max(maxX, dot.x);
+        minY = std::min(minY, dot.y);
+        maxY = std::max(maxY, dot.y);
+    }
+    const int width = maxX - minX + 1;
+    const int height = maxY - minY + 1;
+    constexpr std::size_t empty = std::numeric_limits<std::size_t>::max();
+    std::vector<std::size_t> at(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), empty);
+    const auto dotAt = [&](int x, int y) {
+        x -= minX;
+        y -= minY;
+        if (x < 0 || y < 0 || x >= width || y >= height) return empty;
+        return at[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    };
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        at[static_cast<std::size_t>(dots[i].y - minY) * static_cast<std::size_t>(width) +
+           static_cast<std::size_t>(dots[i].x - minX)] = i;
+    }
+
+    DisjointSets parts(dots.size());
+    std::size_t partCount = dots.size();
+    double length = 0;
+    const auto tryOffset = [&](const std::vector<std::size_t>& from, int dx, int dy, double linkLength) {
+        for (const std::size_t i : from) {
+            const std::size_t j = dotAt(dots[i].x + dx, dots[i].y + dy);
+            if (j != empty && parts.join(i, j)) {
+                length += linkLength;
+                --partCount;
+            }
+        }
+    };
+
+    std::vector<std::size_t> all(dots.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    tryOffset(all, 1, 0, 1);
+    tryOffset(all, 0, 1, 1);
+    tryOffset(all, 1, 1, std::sqrt(2.0));
+    tryOffset(all, 1, -1, std::sqrt(2.0));
+
+    std::vector<std::size_t> rim;
+    for (std::size_t i = 0; i < dots.size(); ++i) {
+        bool inner = true;
+        for (int dy = -1; dy <= 1 && inner; ++dy) {
+            for (int dx = -1; dx <= 1 && inner; ++dx) inner = dotAt(dots[i].x + dx, dots[i].y + dy) != empty;
+        }
+        if (!inner) rim.push_back(i);
+    }
+    const std::int64_t longest = static_cast<std::int64_t>(width) * width + static_cast<std::int64_t>(height) * height;
+    for (std::int64_t squared = 3; partCount > 1 && squared <= longest; ++squared) {
+        // The offsets of this length, one of each opposite pair.
+        for (std::int64_t dx = 0; dx * dx <= squared && partCount > 1; ++dx) {
+            const auto dy = static_cast<std::int64_t>(std::llround(std::sqrt(static_cast<double>(squared - dx * dx))));
+            if (dx * dx + dy * dy != squared) continue;
+            const double linkLength = std::sqrt(static_cast<double>(squared));
+            if (dy > 0) tryOffset(rim, static_cast<int>(dx), static_cast<int>(dy), linkLength);
+            if (dx > 0) tryOffset(rim, static_cast<int>(dx), static_cast<int>(-dy), linkLength);
+        }
+    }
+    return length;
+}
+
+// A greedy nearest-neighbour loop from the first dot (ties to the lowest
+// index), for comparison. Quadratic: only for pictures of a few thousand dots.
+double nearestNeighbourLength(const std::vector<Dot>& dots) {
+    std::vector<bool> visited(dots.size(), false);
+    std::size_t current = 0;
+    visited[0] = true;
+    double length = 0;
+    for (std::size_t step = 1; step < dots.size(); ++step) {
+        std::size_t best = 0;
+        std::int64_t bestSquared = std::numeric_limits<std::int64_t>::max();
+        for (std::size_t i = 0; i < dots.size(); ++i) {
+            if (visited[i]) continue;
+            const std::int64_t dx = dots[i].x - dots[current].x, dy = dots[i].y - dots[current].y;
+            if (dx * dx + dy * dy < bestSquared) {
+                bestSquared = dx * dx + dy * dy;
+                best = i;
+            }
+        }
+        visited[best] = true;
+        length += std::sqrt(static_cast<double>(bestSquared));
+        current = best;
+    }
+    return length + quorvel::audio::distance(dots[current], dots[0]);
+}
+
+struct Picture {
+    std::string name;
+    std::vector<Dot> dots;
+};
+
+std::vector<Picture> pictures() {
+    std::vector<Picture> list;
+    const auto add = [&list](const std::string& name, const BMP& picture, quorvel::audio::DotChoice choice = {}) {
+        list.push_back({name, quorvel::audio::findDots(picture, choice)});
+    };
+    BMP picture;
+    if (!picture.load(QUORVEL_SAMPLE)) std::exit(1);
+    add("sample (examples/logo.bmp)", picture);
+    add("sample, --outline", picture, {false, true});
+    quorvel::testing::drawStrokes(picture, 1);
+    add("strokes (seed 1)", picture);
+    quorvel::testing::drawStrokes(picture, 2);
+    add("strokes (seed 2)", picture);
+    quorvel::testing::drawShapes(picture);
+    add("filled shapes", picture);
+    add("filled shapes, --outline", picture, {false, true});
+    quorvel::testing::drawScatter(picture);
+    add("600 scattered dots", picture);
+    quorvel::testing::drawAllBlack(picture);
+    add("all black 256 x 256", picture);
+    return list;
+}
+
+// Processor time of this thread: the order runs on one core, and the time it
+// takes there is what counts, not the time other programs on the machine
+// take from it.
+double threadMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+struct CrossingCase {
+    std::string picture;
+    std::string rule;
+    std::vector<Dot> inOrder;
+    quorvel::audio::Crossing crossing;
+};
+
+std::vector<CrossingCase> crossingCases() {
+    struct Rule {
+        const char* name;
+        quorvel::audio::Crossing crossing;
+    };
+    const Rule rules[] = {{"one step", {1e9, false}}, {"even, 8 pixels", {8, false}}, {"even, 6 pixels", {6, false}},
+                          {"even, 4 pixels (chosen)", {4, false}}, {"even, 3 pixels", {3, false}},
+                          {"eased, 8 pixels", {8, true}}, {"eased, 6 pixels", {6, true}}, {"eased, 4 pixels", {4, true}}};
+    std::vector<CrossingCase> cases;
+    BMP picture;
+    for (const bool sample : {true, false}) {
+        if (sample) {
+            if (!picture.load(QUORVEL_SAMPLE)) std::exit(1);
+        } else {
+            quorvel::testing::drawStrokes(picture, 1);
+        }
+        const std::vector<Dot> dots = quorvel::audio::findDots(picture, {});
+        std::vector<Dot> inOrder;
+        for (const std::uint32_t index : quorvel::audio::orderDots(dots)) inOrder.push_back(dots[index]);
+        for (const Rule& rule : rules) {
+            cases.push_back({sample ? "sample" : "strokes (seed 1)", rule.name, inOrder, rule.crossing});
+        }
+    }
+    return cases;
+}
+
+struct RingingFigures {
+    std::size_t extraSamples = 0;
+    double largestStray = 0;  // pixels
+    double strayShare = 0;    // of the time
+};
+
+// One frame of a 256 x 256 picture at the default amplitude, played in a loop
+// through the sound card's filter; at each place the filtered beam is
+// compared with the straight line between the two samples around it.
+RingingFigures measureRinging(const CrossingCase& c) {
+    const quorvel::audio::Mapping mapping;
+    const std::vector<quorvel::audio::StereoSample> frame =
+        quorvel::audio::buildFrame(c.inOrder, 256, 256, mapping, 1, c.crossing);
+    std::vector<float> interleaved;
+    for (const auto& sample : frame) {
+        interleaved.push_back(static_cast<float>(sample.left));
+        interleaved.push_back(static_cast<float>(sample.right));
+    }
+    const double pixel = 2 * mapping.amplitude / 256;
+    RingingFigures figures;
+    figures.extraSamples = frame.size() - c.inOrder.size();
+    std::size_t place = 0;
+    std::size_t strayPlaces = 0;
+    quorvel::scope::reconstructSound(interleaved, [&](double left, double right) {
+        const std::size_t n = place / quorvel::scope::oversampling;
+        const double along = static_cast<double>(place % quorvel::scope::oversampling) / quorvel::scope::oversampling;
+        const auto& from = frame[n];
+        const auto& to = frame[(n + 1) % frame.size()];
+        const double stray = std::hypot(left - (from.left + along * (to.left - from.left)),
+                                        right - (from.right + along * (to.right - from.right))) /
+                             pixel;
+        figures.largestStray = std::max(figures.largestStray, stray);
+        if (stray > 0.5) ++strayPlaces;
+        ++place;
+    });
+    figures.strayShare = static_cast<double>(strayPlaces) / static_cast<double>(place);
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int repetitions = 21;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--repetitions") == 0 && i + 1 < argc) {
+            repetitions = std::max(1, std::atoi(argv[++i]));
+        } else {
+            std::cerr << "usage: dot_order_bench [--repetitions N]\n";
+            return 2;
+        }
+    }
+
+    std::cout << "| picture | dots | tree | path / tree | nearest-neighbour / tree | jumps | order time, ms: median (min - max) | first run, ms |\n"
+              << "|---|---:|---:|---:|---:|---:|---:|---:|\n";
+    for (const Picture& picture : pictures()) {
+        const double tree = spanningTreeLength(picture.dots);
+        std::vector<double> milliseconds;
+        std::vector<std::uint32_t> order;
+        for (int run = 0; run < repetitions; ++run) {
+            const double start = threadMilliseconds();
+            order = quorvel::audio::orderDots(picture.dots);
+            milliseconds.push_back(threadMilliseconds() - start);
+        }
+        std::vector<Dot> inOrder;
+        std::vector<bool> seen(picture.dots.size(), false);
+        for (const std::uint32_t index : order) {
+            if (index >= seen.size() || seen[index]) {
+                std::cerr << picture.name << ": the order is no path through every dot once\n";
+                return 1;
+            }
+            seen[index] = true;
+            inOrder.push_back(picture.dots[index]);
+        }
+        if (inOrder.size() != picture.dots.size()) {
+            std::cerr << picture.name << ": the order leaves dots out\n";
+            return 1;
+        }
+        const quorvel::audio::PathSummary path = quorvel::audio::summarizePath(inOrder);
+        std::ostringstream greedy;
+        if (picture.dots.size() <= 20000) {
+            greedy << std::fixed << std::setprecision(3) << nearestNeighbourLength(picture.dots) / tree;
+        } else {
+            greedy << "-";
+        }
+        std::cout << std::fixed << "| " << picture.name << " | " << picture.dots.size() << " | "
+                  << std::setprecision(1) << tree << " | " << std::setprecision(3) << path.length / tree << " | "
+                  << greedy.str() << " | " << path.jumps << " | " << std::setprecision(1) << median(milliseconds)
+                  << " (" << *std::min_element(milliseconds.begin(), milliseconds.end()) << " - "
+                  << *std::max_element(milliseconds.begin(), milliseconds.end()) << ") | " << milliseconds.front()
+                  << " |\n";
+    }
+
+    std::cout << "\n| picture | crossing rule | extra samples a frame | largest ringing, pixels | time more than half a pixel off |\n"
+              << "|---|---|---:|---:|---:|\n";
+    for (const CrossingCase& c : crossingCases()) {
+        const RingingFigures figures = measureRinging(c);
+        std::cout << "| " << c.picture << " | " << c.rule << " | " << figures.extraSamples << " | " << std::fixed
+                  << std::setprecision(2) << figures.largestStray << " | " << figures.strayShare * 100 << " % |\n";
+    }
+    return 0;
+}

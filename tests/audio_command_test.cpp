@@ -1,0 +1,490 @@
+// quorvel-audio through the built executable: the WAV files it writes, read
+// back with libsndfile; its refusals; live play through ALSA's file plugin in
+// a configuration of the test's own; and quorvel-scope's view of its sound.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <vellumar/bmp.h>
+#include "beam.h"
+#include "dot_pictures.h"
+#include "test_support.h"
+#include "tool_runner.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quorvel::testing;
+using vellumar::BMP;
+
+// The dots and deflections as the man page states them, computed here.
+struct Expectation {
+    bool invert = false;
+    bool outline = false;
+    double amplitude = 0.9;
+    bool swap = false;
+    bool flipX = false;
+    bool flipY = false;
+};
+
+struct Place {
+    double left;
+    double right;
+};
+
+std::vector<Place> expectedPlaces(const BMP& picture, const Expectation& e) {
+    const int width = picture.getWidth();
+    const int height = picture.getHeight();
+    const auto isDot = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height && ((picture.row(y)[x].red == 0) != e.invert);
+    };
+    const double side = std::max(width, height);
+    std::vector<Place> places;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (!isDot(x, y)) continue;
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+            if (e.outline && !edge && isDot(x - 1, y) && isDot(x + 1, y) && isDot(x, y - 1) && isDot(x, y + 1)) continue;
+            double left = e.amplitude * (2 * (x + 0.5 + (side - width) / 2) / side - 1);
+            double right = e.amplitude * (1 - 2 * (y + 0.5 + (side - height) / 2) / side);
+            if (e.flipX) left = -left;
+            if (e.flipY) right = -right;
+            places.push_back(e.swap ? Place{right, left} : Place{left, right});
+        }
+    }
+    return places;
+}
+
+struct Sound {
+    int rate = 0;
+    int channels = 0;
+    int format = 0;
+    std::vector<double> samples;  // interleaved, as libsndfile reads them: full scale is 1
+    bool hasPeak = false;         // a peak record, as float files may carry
+    double peak = 0;
+};
+
+Sound readSound(const fs::path& path) {
+    Sound sound;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) {
+        ADD_FAILURE() << "libsndfile cannot read " << path << ": " << sf_strerror(nullptr);
+        return sound;
+    }
+    sound.rate = info.samplerate;
+    sound.channels = info.channels;
+    sound.format = info.format;
+    sound.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    EXPECT_EQ(sf_readf_double(file, sound.samples.data(), info.frames), info.frames);
+    sound.hasPeak = sf_command(file, SFC_GET_SIGNAL_MAX, &sound.peak, sizeof sound.peak) == SF_TRUE;
+    sf_close(file);
+    return sound;
+}
+
+// The number after "samples per frame: " in the program's report.
+std::size_t reportedSamplesPerFrame(const std::string& out) {
+    const std::string label = "samples per frame: ";
+    const auto at = out.find(label);
+    if (at == std::string::npos) return 0;
+    return std::stoul(out.substr(at + label.size()));
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> all;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+}
+
+// Files in dir, by name.
+std::set<std::string> folderContents(const fs::path& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+void savePicture(const BMP& picture, const fs::path& path) { ASSERT_TRUE(picture.save(path.c_str())); }
+
+// A 60 x 24 picture: a frame round its edge, a filled block and a diagonal.
+void drawWide(BMP& picture) {
+    ASSERT_TRUE(picture.resize(60, 24));
+    for (int x = 0; x < 60; ++x) {
+        picture.pixelAt(x, 0) = inkBlack;
+        picture.pixelAt(x, 23) = inkBlack;
+    }
+    for (int y = 0; y < 24; ++y) picture.pixelAt(0, y) = picture.pixelAt(59, y) = inkBlack;
+    for (int y = 5; y < 15; ++y) {
+        for (int x = 8; x < 20; ++x) picture.pixelAt(x, y) = inkBlack;
+    }
+    for (int i = 0; i < 18; ++i) picture.pixelAt(30 + i, 3 + i) = inkBlack;
+}
+
+// A 20 x 50 picture: a filled disc and a few single dots.
+void drawTall(BMP& picture) {
+    ASSERT_TRUE(picture.resize(20, 50));
+    for (int y = 0; y < 50; ++y) {
+        for (int x = 0; x < 20; ++x) {
+            if ((x - 10) * (x - 10) + (y - 20) * (y - 20) <= 36 || (y % 9 == 4 && x % 7 == 3)) {
+                picture.pixelAt(x, y) = inkBlack;
+            }
+        }
+    }
+}
+
+struct WavCase {
+    const char* name;
+    void (*draw)(BMP&);
+    std::vector<std::string> options;
+    Expectation expected;
+    int rate;
+    int format;         // libsndfile's subtype
+    double leastStep;   // of the format, in fractions of full scale
+};
+
+void PrintTo(const WavCase& c, std::ostream* out) { *out << c.name; }
+
+class AudioWav : public ::testing::TestWithParam<WavCase> {};
+
+TEST_P(AudioWav, WholeFramesReachingEveryDotAtItsPlace) {
+    const WavCase& c = GetParam();
+    ScratchDir dir;
+    BMP picture;
+    c.draw(picture);
+    savePicture(picture, dir / "in.bmp");
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"--seconds", "0.2", "in.bmp", "out.wav"});
+    const auto run = runTool(QUORVEL_AUDIO_PATH, arguments, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(folderContents(dir.path()), (std::set<std::string>{"in.bmp", "out.wav"}));
+
+    const Sound sound = readSound(dir / "out.wav");
+    EXPECT_EQ(sound.channels, 2);
+    EXPECT_EQ(sound.rate, c.rate);
+    EXPECT_EQ(sound.format, SF_FORMAT_WAV | c.format);
+    if (sound.hasPeak) {
+        double largest = 0;
+        for (const double sample : sound.samples) largest = std::max(largest, std::abs(sample));
+        EXPECT_DOUBLE_EQ(sound.peak, largest) << "the file's peak record";
+    }
+    const std::size_t frameSize = reportedSamplesPerFrame(run.out);
+    ASSERT_GT(frameSize, 0u) << run.out;
+    const std::size_t count = sound.samples.size() / 2;
+    ASSERT_GT(count, 0u);
+    EXPECT_EQ(count % frameSize, 0u) << count << " samples, frames of " << frameSize;
+    // Frame after frame the same, so that a player on repeat loops without a seam.
+    for (std::size_t i = 2 * frameSize; i < sound.samples.size(); ++i) {
+        ASSERT_EQ(sound.samples[i], sound.samples[i - 2 * frameSize]) << "sample " << i / 2;
+    }
+
+    // Every dot is reached in the first frame at its documented place.
+    std::vector<Place> frame;
+    for (std::size_t i = 0; i < frameSize; ++i) frame.push_back({sound.samples[2 * i], sound.samples[2 * i + 1]});
+    std::sort(frame.begin(), frame.end(), [](Place a, Place b) { return a.left < b.left; });
+    const std::vector<Place> dots = expectedPlaces(picture, c.expected);
+    ASSERT_FALSE(dots.empty());
+    EXPECT_GE(frameSize, dots.size());
+    for (const Place dot : dots) {
+        const auto from = std::lower_bound(frame.begin(), frame.end(), dot.left - c.leastStep,
+                                           [](Place p, double value) { return p.left < value; });
+        const bool reached = std::any_of(from, frame.end(), [&](Place p) {
+            return p.left <= dot.left + c.leastStep && std::abs(p.right - dot.right) <= c.leastStep;
+        });
+        ASSERT_TRUE(reached) << "no sample at (" << dot.left << ", " << dot.right << ")";
+    }
+}
+
+constexpr double pcm16Step = 1.0 / 32768;
+constexpr double pcm24Step = 1.0 / 8388608;
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, AudioWav,
+    ::testing::Values(
+        WavCase{"Sample", [](BMP& p) { ASSERT_TRUE(p.load(QUORVEL_SAMPLE)); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"WidePcm24", drawWide, {"--format", "pcm24", "--rate", "96000"}, {}, 96000, SF_FORMAT_PCM_24, pcm24Step},
+        WavCase{"TallFloatHalfAmplitude", drawTall, {"--format=float", "--rate=44100", "--amplitude=0.5"},
+                {false, false, 0.5}, 44100, SF_FORMAT_FLOAT, 1e-6},
+        WavCase{"Outline", drawWide, {"--outline"}, {false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"Invert", drawTall, {"--invert"}, {true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"InvertedOutline", drawTall, {"--invert", "--outline"}, {true, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"Swap", drawWide, {"--swap"}, {false, false, 0.9, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"FlipX", drawWide, {"--flip-x"}, {false, false, 0.9, false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"FlipY", drawTall, {"--flip-y", "--hold", "3"}, {false, false, 0.9, false, false, true}, 48000,
+                SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"SwapAndBothFlips", drawWide, {"--swap", "--flip-x", "--flip-y"}, {false, false, 0.9, true, true, true},
+                48000, SF_FORMAT_PCM_16, pcm16Step}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioReport, SaysDotsSamplesRefreshRateJumpsPathAndFlicker) {
+    ScratchDir dir;
+    const auto run = runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.1", QUORVEL_SAMPLE, "out.wav"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> said = lines(run.out);
+    ASSERT_EQ(said.size(), 6u) << run.out;
+    EXPECT_EQ(said[0], "dots: 1631");
+    const std::size_t frameSize = reportedSamplesPerFrame(run.out);
+    const std::string rateLabel = "refresh rate: ";
+    ASSERT_TRUE(said[2].starts_with(rateLabel)) << said[2];
+    EXPECT_NEAR(std::stod(said[2].substr(rateLabel.size())), 48000.0 / frameSize, 0.005) << said[2];
+    EXPECT_TRUE(said[2].ends_with(" frames a second at 48000 samples a second")) << said[2];
+    EXPECT_TRUE(said[3].starts_with("jumps: ")) << said[3];
+    EXPECT_NE(said[3].find("path length: "), std::string::npos) << said[3];
+    // The sample's 1631 dots and more at 48000 samples a second fall short of 30 frames a second.
+    EXPECT_EQ(said[4], "Below 30 frames a second the picture flickers; what helps: --outline, a higher --rate (up to "
+                       "384000) or a picture with fewer dots.");
+    EXPECT_TRUE(said[5].starts_with("wrote out.wav: ")) << said[5];
+
+    const auto fast =
+        runTool(QUORVEL_AUDIO_PATH, {"--rate", "96000", "--seconds", "0.1", QUORVEL_SAMPLE, "fast.wav"}, dir.path());
+    EXPECT_EQ(fast.status, 0) << fast.err;
+    EXPECT_EQ(fast.out.find("flickers"), std::string::npos) << fast.out;
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> arguments;  // "in.bmp" has dots, "white.bmp" none, "dark.bmp" only dots
+    const char* says;
+    int status;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
+
+class AudioFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(AudioFailure, OneLineNamingCauseAndNextStepNothingWritten) {
+    const FailureCase& c = GetParam();
+    ScratchDir dir;
+    BMP picture;
+    drawWide(picture);
+    savePicture(picture, dir / "in.bmp");
+    ASSERT_TRUE(picture.resize(8, 8));
+    savePicture(picture, dir / "white.bmp");
+    drawAllBlack(picture);
+    savePicture(picture, dir / "dark.bmp");
+    ASSERT_TRUE(writeFileText(dir / "text.bmp", "not a picture"));
+    fs::create_directory(dir / "folder");
+    const auto before = folderContents(dir.path());
+    const Bytes input = readFileBytes(dir / "in.bmp");
+
+    const auto run = runTool(QUORVEL_AUDIO_PATH, c.arguments, dir.path());
+    EXPECT_EQ(run.status, c.status);
+    const std::vector<std::string> said = lines(run.err);
+    ASSERT_EQ(said.size(), 1u) << run.err;
+    EXPECT_TRUE(said[0].starts_with("quorvel-audio: ")) << said[0];
+    EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+    EXPECT_EQ(folderContents(dir.path()), before);
+    EXPECT_TRUE(fs::is_directory(dir / "folder"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_EQ(readFileBytes(dir / "in.bmp"), input);
+}
+
+std::vector<FailureCase> refusals() {
+    std::vector<FailureCase> cases{
+        {"NoArguments", {}, "expected two file names", 2},
+        {"OneName", {"in.bmp"}, "expected two file names", 2},
+        {"PlayWithTwoNames", {"--play", "in.bmp", "out.wav"}, "--play takes one file name", 2},
+        {"UnknownOption", {"--loud", "in.bmp", "out.wav"}, "unknown option --loud", 2},
+        {"RateTooLow", {"--rate", "8000", "in.bmp", "out.wav"}, "--rate needs", 2},
+        {"RateNotANumber", {"--rate=fast", "in.bmp", "out.wav"}, "--rate needs", 2},
+        {"RateWithoutValue", {"in.bmp", "out.wav", "--rate"}, "--rate needs a value", 2},
+        {"UnknownFormat", {"--format", "mp3", "in.bmp", "out.wav"}, "--format needs", 2},
+        {"AmplitudeAboveFullScale", {"--amplitude", "1.5", "in.bmp", "out.wav"}, "--amplitude needs", 2},
+        {"NoHold", {"--hold", "0", "in.bmp", "out.wav"}, "--hold needs", 2},
+        {"NegativeSeconds", {"--seconds", "-1", "in.bmp", "out.wav"}, "--seconds needs", 2},
+        {"DeviceWithoutPlay", {"--device", "hw:0", "in.bmp", "out.wav"}, "--device names", 2},
+        {"MoreThanAWavHolds", {"--seconds", "10000", "--rate", "384000", "--format", "float", "in.bmp", "out.wav"},
+         "more than a WAV file holds", 2},
+        {"MissingInput", {"missing.bmp", "out.wav"}, "cannot read missing.bmp", 1},
+        {"NotAPicture", {"text.bmp", "out.wav"}, "cannot read text.bmp", 1},
+        {"NoDarkPixels", {"white.bmp", "out.wav"}, "has no dark pixels", 1},
+        {"NoLightPixels", {"--invert", "dark.bmp", "out.wav"}, "has no light pixels", 1},
+        {"OutputIsTheInput", {"in.bmp", "./in.bmp"}, "is the input picture itself", 1},
+        {"OutputFolderMissing", {"in.bmp", "nowhere/out.wav"}, "cannot write nowhere/out.wav", 1},
+        {"OutputIsAFolder", {"in.bmp", "folder"}, "cannot write folder", 1},
+    };
+#ifdef QUORVEL_AUDIO_PLAYS
+    cases.push_back({"NoSuchSoundDevice", {"--play", "--device", "quorvel-no-such-device", "in.bmp"},
+                     "cannot open the sound device \"quorvel-no-such-device\"", 1});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, AudioFailure, ::testing::ValuesIn(refusals()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AudioCommand, HelpPrintsUsageWithSuccess) {
+    ScratchDir dir;
+    const auto run = runTool(QUORVEL_AUDIO_PATH, {"--help"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("Usage: quorvel-audio [options] input.bmp output.wav\n")) << run.out;
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+#ifdef QUORVEL_AUDIO_PLAYS
+// Runs quorvel-audio --play with ALSA's default device sent through the file
+// plugin into a pipe that this test reads; after `wanted` bytes it presses
+// Ctrl-C (SIGINT) and reads on until the program closes the pipe.
+struct Played {
+    int status = -1;
+    std::string out;
+    std::vector<std::uint8_t> bytes;
+};
+
+Played playThroughFilePlugin(const fs::path& dir, const std::string& input, std::size_t wanted) {
+    Played played;
+    const fs::path pipe = dir / "played";
+    if (mkfifo(pipe.c_str(), 0600) != 0) {
+        ADD_FAILURE() << "cannot make a pipe";
+        return played;
+    }
+    const fs::path configuration = dir / "asound.conf";
+    EXPECT_TRUE(writeFileText(configuration, "pcm.!default {\n  type file\n  slave.pcm { type null }\n  file \"" +
+                                                 pipe.string() + "\"\n  format \"raw\"\n}\n"));
+    // The reading end first and without waiting, so the plugin's open of the
+    // pipe for writing does not block.
+    const int reader = open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    EXPECT_GE(reader, 0);
+
+    std::vector<std::string> environment{"ALSA_CONFIG_PATH=" + configuration.string()};
+    for (char** variable = environ; *variable != nullptr; ++variable) {
+        if (!std::string(*variable).starts_with("ALSA_CONFIG_PATH=")) environment.emplace_back(*variable);
+    }
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string program = QUORVEL_AUDIO_PATH;
+    std::string playFlag = "--play";
+    std::string inputName = input;
+    std::vector<char*> argv{program.data(), playFlag.data(), inputName.data(), nullptr};
+    const fs::path outPath = dir / "stdout.txt";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        close(reader);
+        return played;
+    }
+
+    bool interrupted = false;
+    bool writerSeen = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    std::vector<std::uint8_t> buffer(1 << 16);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const ssize_t got = read(reader, buffer.data(), buffer.size());
+        if (got > 0) {
+            writerSeen = true;
+            played.bytes.insert(played.bytes.end(), buffer.begin(), buffer.begin() + got);
+            if (!interrupted && played.bytes.size() >= wanted) {
+                kill(pid, SIGINT);
+                interrupted = true;
+            }
+            continue;
+        }
+        if (got == 0 && (writerSeen || waitpid(pid, nullptr, WNOHANG) == pid)) break;  // closed, or never opened
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    close(reader);
+    if (!interrupted) kill(pid, SIGKILL);
+    int waitStatus = 0;
+    waitpid(pid, &waitStatus, 0);
+    played.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
+    played.out = readFileText(outPath);
+    EXPECT_TRUE(interrupted) << "the program played less than " << wanted << " bytes";
+    return played;
+}
+
+TEST(AudioPlay, PlaysTheFilesFramesUntilCtrlCThenEndsWithSuccess) {
+    ScratchDir dir;
+    ASSERT_EQ(runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.2", QUORVEL_SAMPLE, "out.wav"}, dir.path()).status, 0);
+    const Bytes wav = readFileBytes(dir / "out.wav");
+    // A 44-byte header before the samples: format 1, 2 channels, 16 bits.
+    ASSERT_GT(wav.size(), 44u);
+    const Bytes data(wav.begin() + 44, wav.end());
+
+    const Played played = playThroughFilePlugin(dir.path(), QUORVEL_SAMPLE, data.size());
+    EXPECT_EQ(played.status, 0) << played.out;
+    EXPECT_NE(played.out.find("Playing on \"default\"; Ctrl-C stops.\n"), std::string::npos) << played.out;
+    EXPECT_TRUE(played.out.ends_with("Stopped.\n")) << played.out;
+    ASSERT_GE(played.bytes.size(), data.size());
+    // The file holds whole frames, so what was played begins with all of it.
+    EXPECT_TRUE(std::equal(data.begin(), data.end(), played.bytes.begin()));
+}
+#endif
+
+// The screen of quorvel-scope --beam from the sample's WAV: each dot lit, and
+// the light of the jumps between strokes dimmer than the dots.
+TEST(AudioScope, BeamOnTheSampleWavLightsEveryDotJumpsDimmer) {
+    ScratchDir dir;
+    ASSERT_EQ(runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.2", QUORVEL_SAMPLE, "logo.wav"}, dir.path()).status, 0);
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {"--beam", "logo.wav", "view.bmp"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    BMP view;
+    ASSERT_TRUE(view.load((dir / "view.bmp").c_str()));
+    const int side = quorvel::scope::soundScreenSize;
+    ASSERT_EQ(view.getWidth(), side);
+
+    BMP sample;
+    ASSERT_TRUE(sample.load(QUORVEL_SAMPLE));
+    std::vector<bool> nearDot(static_cast<std::size_t>(side) * side, false);
+    std::vector<int> dotLevels;
+    for (const Place dot : expectedPlaces(sample, {})) {
+        const quorvel::scope::BeamPlace at = quorvel::scope::soundPlace(dot.left, dot.right, side);
+        const int x = static_cast<int>(at.x);
+        const int y = static_cast<int>(at.y);
+        // A dot is about two screen pixels wide, and the filtered beam passes
+        // within a pixel of its centre.
+        int level = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) level = std::max<int>(level, view.pixelAt(x + dx, y + dy).green);
+        }
+        dotLevels.push_back(level);
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) nearDot[static_cast<std::size_t>((y + dy) * side + x + dx)] = true;
+        }
+    }
+    const int dimmestDot = *std::min_element(dotLevels.begin(), dotLevels.end());
+    EXPECT_GT(dimmestDot, 0);
+    std::sort(dotLevels.begin(), dotLevels.end());
+    const int typicalDot = dotLevels[dotLevels.size() / 2];
+    int brightestElsewhere = 0;
+    int litElsewhere = 0;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (nearDot[static_cast<std::size_t>(y * side + x)] || view.pixelAt(x, y).green == 0) continue;
+            brightestElsewhere = std::max<int>(brightestElsewhere, view.pixelAt(x, y).green);
+            ++litElsewhere;
+        }
+    }
+    EXPECT_GT(litElsewhere, 0);  // the jumps show, faintly
+    EXPECT_LT(brightestElsewhere, typicalDot / 2) << "dots " << dimmestDot << " to " << dotLevels.back();
+}
+
+}  // namespace

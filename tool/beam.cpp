@@ -1,0 +1,176 @@
+#include "beam.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <numbers>
+
+namespace quorvel::scope {
+
+Exposure::Exposure(int side) : size(side), time(static_cast<std::size_t>(side) * static_cast<std::size_t>(side), 0.0) {}
+
+void Exposure::rest(BeamPlace at, double duration) {
+    if (!(at.x >= 0 && at.y >= 0 && at.x < size && at.y < size)) return;
+    time[index(static_cast<int>(at.x), static_cast<int>(at.y))] += duration;
+}
+
+void Exposure::sweep(BeamPlace from, BeamPlace to, double duration) {
+    // Pieces of at most half a pixel, each giving its share of the time to
+    // the pixel under its middle.
+    const double span = std::hypot(to.x - from.x, to.y - from.y);
+    const int pieces = std::max(1, static_cast<int>(std::ceil(2 * span)));
+    const double share = duration / pieces;
+    for (int piece = 0; piece < pieces; ++piece) {
+        const double along = (piece + 0.5) / pieces;
+        rest({from.x + along * (to.x - from.x), from.y + along * (to.y - from.y)}, share);
+    }
+}
+
+BeamPlace soundPlace(double left, double right, int side) {
+    return {(left + 1) / 2 * side, (1 - right) / 2 * side};
+}
+
+namespace {
+
+// The zeroth modified Bessel function, for the Kaiser window.
+double besselI0(double x) {
+    double sum = 1;
+    double term = 1;
+    for (int k = 1; k < 50; ++k) {
+        term *= (x / (2 * k)) * (x / (2 * k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The filter's taps, one row per place within a sample period: a sinc
+// low-pass at the cutoff under a Kaiser window reaching halfWidth samples
+// either side, each row scaled to pass a steady level unchanged.
+constexpr int halfWidth = 32;
+constexpr double kaiserBeta = 8.6;
+
+std::vector<double> filterTaps() {
+    std::vector<double> taps(static_cast<std::size_t>(oversampling) * 2 * halfWidth);
+    for (int phase = 0; phase < oversampling; ++phase) {
+        double sum = 0;
+        for (int tap = 0; tap < 2 * halfWidth; ++tap) {
+            // Sample n - halfWidth + 1 + tap, seen from time n + phase / oversampling.
+            const double offset = static_cast<double>(phase) / oversampling + halfWidth - 1 - tap;
+            const double window = std::abs(offset) < halfWidth
+                                      ? besselI0(kaiserBeta * std::sqrt(1 - (offset / halfWidth) * (offset / halfWidth))) /
+                                            besselI0(kaiserBeta)
+                                      : 0;
+            const double argument = 2 * cutoff * offset;
+            const double sinc = argument == 0 ? 1 : std::sin(std::numbers::pi * argument) / (std::numbers::pi * argument);
+            const double value = 2 * cutoff * sinc * window;
+            taps[static_cast<std::size_t>(phase * 2 * halfWidth + tap)] = value;
+            sum += value;
+        }
+        for (int tap = 0; tap < 2 * halfWidth; ++tap) taps[static_cast<std::size_t>(phase * 2 * halfWidth + tap)] /= sum;
+    }
+    return taps;
+}
+
+}  // namespace
+
+void reconstructSound(std::span<const float> interleaved, const std::function<void(double, double)>& visit) {
+    const std::size_t count = interleaved.size() / 2;
+    if (count == 0) return;
+    const std::vector<double> taps = filterTaps();
+    // Each channel with halfWidth samples of the loop's other end on either
+    // side, so that the filter runs over the seam as a repeating player does.
+    const auto padded = [&](std::size_t channel) {
+        std::vector<double> values(count + 2 * halfWidth);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const std::size_t n = (i + count * (halfWidth / count + 1) - halfWidth) % count;
+            values[i] = interleaved[2 * n + channel];
+        }
+        return values;
+    };
+    const std::vector<double> left = padded(0);
+    const std::vector<double> right = padded(1);
+    for (std::size_t n = 0; n < count; ++n) {
+        for (int phase = 0; phase < oversampling; ++phase) {
+            const double* row = taps.data() + static_cast<std::ptrdiff_t>(phase) * 2 * halfWidth;
+            // Samples n - halfWidth + 1 to n + halfWidth, shifted by the padding.
+            const double* leftFirst = left.data() + n + 1;
+            const double* rightFirst = right.data() + n + 1;
+            double x = 0;
+            double y = 0;
+            for (int tap = 0; tap < 2 * halfWidth; ++tap) {
+                x += row[tap] * leftFirst[tap];
+                y += row[tap] * rightFirst[tap];
+            }
+            visit(x, y);
+        }
+    }
+}
+
+void exposeSound(std::span<const float> interleaved, Exposure& exposure) {
+    BeamPlace previous{};
+    bool started = false;
+    reconstructSound(interleaved, [&](double left, double right) {
+        const BeamPlace place = soundPlace(left, right, exposure.side());
+        if (started) exposure.sweep(previous, place, 1.0 / oversampling);
+        previous = place;
+        started = true;
+    });
+}
+
+void exposeSamples(std::span<const float> interleaved, Exposure& exposure) {
+    for (std::size_t n = 0; n + 1 < interleaved.size(); n += 2) {
+        exposure.rest(soundPlace(interleaved[n], interleaved[n + 1], exposure.side()), 1);
+    }
+}
+
+void exposeRaster(const vellumar::BMP& raster, Exposure& exposure) {
+    const BeamPlace blank{0.5, 255.5};
+    BeamPlace previous = blank;
+    const auto visit = [&](BeamPlace place) {
+        exposure.sweep(previous, place, 1);
+        previous = place;
+    };
+    for (int line = 0; line < videoFrameLines; ++line) {
+        for (int clock = 0; clock < videoLineClocks; ++clock) {
+            if (line < raster.getHeight() && line < 768 && clock < raster.getWidth() && clock < 1024) {
+                const vellumar::Pixel pixel = raster.row(line)[clock];
+                visit({pixel.red + 0.5, 255 - pixel.green + 0.5});
+            } else {
+                visit(blank);
+            }
+        }
+    }
+}
+
+int beamBrightness(double time, double reference) {
+    if (!(time > 0) || !(reference > 0)) return 0;
+    return static_cast<int>(std::lround(255 * std::min(1.0, time / reference)));
+}
+
+void drawExposure(const Exposure& exposure, vellumar::BMP& view) {
+    const int side = exposure.side();
+    std::vector<double> lit;
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (exposure.at(x, y) > 0) lit.push_back(exposure.at(x, y));
+        }
+    }
+    double reference = 0;
+    if (!lit.empty()) {
+        const auto rank = lit.begin() + static_cast<std::ptrdiff_t>(lit.size() * 99 / 100);
+        std::nth_element(lit.begin(), rank, lit.end());
+        reference = *rank;
+    }
+    // 24 bits and a positive size: neither is ever refused.
+    static_cast<void>(view.changeBitDepth(24));
+    static_cast<void>(view.resize(side, side));
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            const auto level = static_cast<std::uint8_t>(beamBrightness(exposure.at(x, y), reference));
+            const auto tint = static_cast<std::uint8_t>(level / 4);
+            view.pixelAt(x, y) = vellumar::Pixel{tint, level, tint, 0};
+        }
+    }
+}
+
+}  // namespace quorvel::scope

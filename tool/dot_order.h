@@ -1,0 +1,47 @@
+// The dots quorvel-audio draws, and the order it draws them in: one closed
+// path through every dot, short, with few jumps, so that the beam spends its
+// time on the picture rather than between its parts.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include <vellumar/bmp.h>
+#include "trace.h"
+
+namespace quorvel::audio {
+
+// Which pixels are dots.
+struct DotChoice {
+    bool invert = false;   // the pixels whose red byte is not 0, instead of those whose red byte is
+    bool outline = false;  // only the dots with a 4-neighbour that is no dot, or on the picture's edge
+};
+
+// The picture's dots in scan order (rows from the top, columns from the
+// left). A dot is a pixel whose red byte is 0, as for quorvel. The search
+// stops after most + 1 dots, so that a huge picture is found too large
+// without a list of all its pixels.
+std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice,
+                          std::size_t most = std::numeric_limits<std::size_t>::max() - 1);
+
+// A closed path through the dots: every index once, the last leading back to
+// the first. The same dots give the same order on every machine.
+std::vector<std::uint32_t> orderDots(std::span<const Dot> dots);
+
+// A move to one of the 8 neighbouring pixels, or none; anything longer is a jump.
+bool isPixelStep(Dot from, Dot to);
+
+double distance(Dot from, Dot to);
+
+struct PathSummary {
+    double length = 0;       // in pixels, dot to dot, the move back to the first included
+    std::int64_t jumps = 0;  // moves longer than a pixel step, that one included
+};
+
+// The closed path through dots in the order given.
+PathSummary summarizePath(std::span<const Dot> inOrder);
+
+}  // namespace quorvel::audio

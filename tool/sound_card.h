@@ -1,0 +1,24 @@
+// Live play on a sound card through ALSA: one frame over and over until asked
+// to stop.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+
+#include "audio_signal.h"
+
+namespace quorvel::audio {
+
+// Plays frameBytes (one frame as encodeFrame made it, stereo at rate samples a
+// second in the format) in a loop on the ALSA device of the given name
+// ("default", "hw:1", ...) until stopRequested says yes, then drops what is
+// still buffered, so that the sound stops at once, and closes the device.
+// onPlaying is called once the device is open and set up. Empty when it
+// played until asked to stop; otherwise why it could not.
+std::string playLoop(const std::string& device, std::span<const std::uint8_t> frameBytes, int rate,
+                     SampleFormat format, const std::function<void()>& onPlaying,
+                     const std::function<bool()>& stopRequested);
+
+}  // namespace quorvel::audio
