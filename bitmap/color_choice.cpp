@@ -130,7 +130,7 @@ NearestIndexCache::NearestIndexCache(const BMP& picture)
     // own, or the last one tried; either way the slots hold true pairs.
     std::vector<bool> taken(slots.size());
     multiplier = firstMultiplier;
-    for (int tried = 1; tried < multipliersTried; ++tried) {
+    for (int tried = 1;; ++tried) {
         std::fill(taken.begin(), taken.end(), false);
         bool shared = false;
         for (std::uint32_t key : distinct) {
@@ -138,7 +138,7 @@ NearestIndexCache::NearestIndexCache(const BMP& picture)
             shared = shared || taken[slot];
             taken[slot] = true;
         }
-        if (!shared) break;
+        if (!shared || tried == multipliersTried) break;
         multiplier += 2 * firstMultiplier;
     }
 

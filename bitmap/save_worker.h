@@ -5,9 +5,9 @@
 
 namespace vellumar::detail {
 
-// A file with at least this many bytes of rows is written with a worker
-// thread encoding beside the writing one (bitmap/writer.cpp says why). Tests
-// lower it to take small pictures down that path; nothing else changes it.
-extern std::int64_t rowBytesForAWorker;
+// A picture of at least this many pixels is saved with a worker thread
+// encoding beside the writing one (bitmap/writer.cpp says why). Tests lower
+// it to take small pictures down that path; nothing else changes it.
+extern std::int64_t pixelsForAWorker;
 
 }  // namespace vellumar::detail

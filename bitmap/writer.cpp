@@ -75,31 +75,39 @@ void writeColorMasks(Output& out) {
     }
 }
 
-// The rows save gathers for one write: up to writeBufferBytes of them, since
-// the kernel takes a few large writes more cheaply than many small ones and
-// the grid is then read in long ascending runs; but no more than a sixteenth
-// of the picture's rows, as the buffer's pages are fresh memory that a small
+// The rows save gathers for one write: up to bufferBytes of them, since the
+// kernel takes a few large writes more cheaply than many small ones and the
+// grid is then read in long ascending runs; but no more than a sixteenth of
+// the picture's rows, as the buffer's pages are fresh memory that a small
 // picture would pay for without the gain. Always at least one row.
-constexpr std::size_t writeBufferBytes = std::size_t{1} << 20;
-
-int rowsPerWrite(std::size_t paddedLength, int height) {
-    const auto byBytes = writeBufferBytes / paddedLength;
+int rowsPerWrite(std::size_t bufferBytes, std::size_t paddedLength, int height) {
+    const auto byBytes = bufferBytes / paddedLength;
     const auto byHeight = static_cast<std::size_t>(height) / 16;
     return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
 }
 
 }  // namespace
 
-// Writing a big file to the page cache costs the kernel about as much as
-// encoding its rows costs save, so for big files a second thread encodes
-// buffers of rows while this one writes the buffers before them. Below this
-// size a thread's start would cost more than the overlap gains.
-std::int64_t detail::rowBytesForAWorker = std::int64_t{8} << 20;
+// Writing a big file into the page cache costs the kernel about as much time
+// as encoding its rows costs save, and encoding at 1 and 8 bits costs more
+// than the writing, so for a big picture a second thread encodes buffers of
+// rows while this one writes (and encodes too). A thread's start costs some
+// tens of microseconds; 2^21 pixels, 8 MiB of grid, take milliseconds.
+std::int64_t detail::pixelsForAWorker = std::int64_t{1} << 21;
 
 namespace {
 
-// The buffers the worker may fill ahead of the writing.
+// One thread writes from one buffer of up to 1 MiB. With a worker there are
+// four, so that the encoding runs ahead of the writing, each of up to 2 MiB:
+// a write call costs the file system some microseconds of its own, which
+// then stand out, as the encoding no longer adds to the writing.
+constexpr std::size_t bufferBytesAlone = std::size_t{1} << 20;
+constexpr std::size_t bufferBytesWithWorker = std::size_t{2} << 20;
 constexpr int workerBuffers = 4;
+
+bool takesWorker(const BMP& picture) {
+    return std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
+}
 
 // False, after the message, when the picture's file would not fit the
 // format's 32-bit sizes.
@@ -118,12 +126,10 @@ public:
         : image(picture),
           depth(picture.getBitDepth()),
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
-          bufferRows(rowsPerWrite(paddedLength, picture.getHeight())),
+          buffers(takesWorker(picture) ? workerBuffers : 1),
+          bufferRows(rowsPerWrite(buffers > 1 ? bufferBytesWithWorker : bufferBytesAlone, paddedLength,
+                                  picture.getHeight())),
           chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
-          buffers(std::int64_t{picture.getHeight()} * detail::paddedRowLength(picture.getWidth(), depth) >=
-                          detail::rowBytesForAWorker
-                      ? workerBuffers
-                      : 1),
           bufferBytes(static_cast<std::size_t>(bufferRows) * paddedLength),
           buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(buffers) * bufferBytes)) {
         // The encoders fill each row's pixel bytes, so only the padding after
@@ -313,9 +319,9 @@ private:
     const BMP& image;
     int depth;
     std::size_t paddedLength;
+    int buffers;  // 1, or workerBuffers for a picture big enough for a worker
     int bufferRows;
     int chunkCount;
-    int buffers;  // 1, or workerBuffers for a file big enough for a worker
     std::size_t bufferBytes;
     std::unique_ptr<std::uint8_t[]> buffer;  // the buffers one after another
     std::optional<detail::TwoEntryChoice> twoEntries;

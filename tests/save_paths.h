@@ -1,5 +1,5 @@
 // The two ways save writes rows: on the calling thread alone, or with a
-// worker thread encoding beside it, which only big files take. Tests that
+// worker thread encoding beside it, which only big pictures take. Tests that
 // check saved bytes run both, the second by lowering the size that takes it.
 #pragma once
 
@@ -17,10 +17,10 @@ inline std::string nameOf(SavePath path) { return path == SavePath::OneThread ? 
 // While it lives, every save takes the given path.
 class SavePathSetting {
 public:
-    explicit SavePathSetting(SavePath path) : kept(vellumar::detail::rowBytesForAWorker) {
-        vellumar::detail::rowBytesForAWorker = path == SavePath::WithWorker ? 0 : INT64_MAX;
+    explicit SavePathSetting(SavePath path) : kept(vellumar::detail::pixelsForAWorker) {
+        vellumar::detail::pixelsForAWorker = path == SavePath::WithWorker ? 0 : INT64_MAX;
     }
-    ~SavePathSetting() { vellumar::detail::rowBytesForAWorker = kept; }
+    ~SavePathSetting() { vellumar::detail::pixelsForAWorker = kept; }
     SavePathSetting(const SavePathSetting&) = delete;
     SavePathSetting& operator=(const SavePathSetting&) = delete;
 
