@@ -185,6 +185,14 @@ int fileDepth(const std::string& name) {
 
 void removeFile(const std::string& name) { std::remove(name.c_str()); }
 
+// The read floors' second half: a fresh grid made as load makes its own
+// (huge pages offered), touched once, and freed.
+void touchFreshGrid(std::size_t gridBytes) {
+    const auto grid = vellumar::detail::allocateUnpaintedGrid(gridBytes / sizeof(Pixel));
+    std::memset(static_cast<void*>(grid.get()), 0xFF, gridBytes);
+    if (grid[gridBytes / sizeof(Pixel) - 1].alpha != 0xFF) fail("the grid was not touched");
+}
+
 // The whole conversion, as processes: quorvel on its input, and cp of its output.
 #ifdef QUORVEL_EXECUTABLE
 // Runs a program with its output to /dev/null; true when it ran and ended
@@ -240,7 +248,8 @@ const char* const knownPeers[][2] = {{"stb", "libstb-dev"},
 int listPeers() {
     const std::vector<bench::Peer> peers = builtPeers();
     for (const auto& [name, package] : knownPeers) {
-        const bool built = std::any_of(peers.begin(), peers.end(), [&](const bench::Peer& p) { return p.name == name; });
+        const bool built =
+            std::any_of(peers.begin(), peers.end(), [&](const bench::Peer& p) { return p.name == name; });
         if (built) {
             std::cout << "# peer: " << name << "\n";
         } else {
@@ -293,15 +302,13 @@ int round(const std::string& dir, unsigned roundNumber) {
         measures.push_back({"load", depth, "read floor", "", nullptr,
                             [&file, &bytes, &readBuffer, gridBytes] {
                                 std::FILE* stream = std::fopen(file.c_str(), "rb");
-                                if (stream == nullptr || std::fread(readBuffer.data(), 1, bytes.size(), stream) != bytes.size()) {
+                                if (stream == nullptr ||
+                                    std::fread(readBuffer.data(), 1, bytes.size(), stream) != bytes.size()) {
                                     fail("could not read " + file);
                                 }
                                 std::fclose(stream);
-                                const auto grid = vellumar::detail::allocateUnpaintedGrid(gridBytes / sizeof(Pixel));
-                                std::memset(static_cast<void*>(grid.get()), 0xFF, gridBytes);
-                                if (readBuffer[0] != 'B' || grid[gridBytes / sizeof(Pixel) - 1].alpha != 0xFF) {
-                                    fail("the read floor went wrong");
-                                }
+                                touchFreshGrid(gridBytes);
+                                if (readBuffer[0] != 'B') fail("the read floor went wrong");
                             },
                             nullptr});
         measures.push_back({"save", depth, "Vellumar", "same", [&out] { removeFile(out); },
@@ -315,7 +322,8 @@ int round(const std::string& dir, unsigned roundNumber) {
         measures.push_back({"save", depth, "write floor", "", [&out] { removeFile(out); },
                             [&out, &bytes] {
                                 std::FILE* stream = std::fopen(out.c_str(), "wb");
-                                if (stream == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
+                                if (stream == nullptr ||
+                                    std::fwrite(bytes.data(), 1, bytes.size(), stream) != bytes.size()) {
                                     fail("could not write " + out);
                                 }
                                 std::fclose(stream);
@@ -356,9 +364,7 @@ int round(const std::string& dir, unsigned roundNumber) {
         measures.push_back({"load-memory", depth, "read floor", "", nullptr,
                             [&bytes, &readBuffer, gridBytes] {
                                 std::memcpy(readBuffer.data(), bytes.data(), bytes.size());
-                                const auto grid = vellumar::detail::allocateUnpaintedGrid(gridBytes / sizeof(Pixel));
-                                std::memset(static_cast<void*>(grid.get()), 0xFF, gridBytes);
-                                if (grid[gridBytes / sizeof(Pixel) - 1].alpha != 0xFF) fail("the floor went wrong");
+                                touchFreshGrid(gridBytes);
                             },
                             nullptr});
         measures.push_back({"save-memory", depth, "Vellumar", "same", nullptr,

@@ -135,7 +135,8 @@ def other_table(results, out):
                    f"{cell(results, pages, 'copy', 0, 'copy floor')} | |")
     if results.has(pages, "convert", 0, "quorvel"):
         ratios = [results.ratio(r, pages, ("convert", 0, "quorvel"), ("convert", 0, "cp")) for r in results.runs]
-        out.append(f"| conversion 256 x 256 (floor: `cp` of its output) | {cell(results, pages, 'convert', 0, 'quorvel')} | "
+        out.append("| conversion 256 x 256 (floor: `cp` of its output) | "
+                   f"{cell(results, pages, 'convert', 0, 'quorvel')} | "
                    f"{cell(results, pages, 'convert', 0, 'cp')} | {ratio_range(ratios)} |")
 
 
@@ -178,7 +179,8 @@ def targets_table(results, out):
                 row(f"{op} {depth} ÷ fastest peer doing the same work ({short})", "< 1", values, lambda v: v < 1)
     for pages, _ in PAGES[:1]:
         for depth in (24, 32):
-            values = [results.ratio(r, pages, ("save", depth, "Vellumar"), ("save", depth, "write floor")) for r in runs]
+            values = [results.ratio(r, pages, ("save", depth, "Vellumar"), ("save", depth, "write floor"))
+                      for r in runs]
             row(f"save {depth} ÷ write floor", "≤ 1.2", values, lambda v: v <= 1.2)
         for depth, limit in ((1, 3.0), (8, 4.0)):
             values = [results.ratio(r, pages, ("save", depth, "Vellumar"), ("copy", 0, "copy floor")) for r in runs]

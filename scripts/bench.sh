@@ -68,8 +68,11 @@ else
 fi
 
 machine_state() {
-    echo "page size $(getconf PAGESIZE) bytes; transparent huge pages: enabled $(cat /sys/kernel/mm/transparent_hugepage/enabled 2>/dev/null || echo '?'), defrag $(cat /sys/kernel/mm/transparent_hugepage/defrag 2>/dev/null || echo '?')"
-    echo "$(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'); $(free -g | awk '/^Mem:/ {print $2}') GiB; Linux $(uname -r); $(ldd --version | head -n1)"
+    local thp=/sys/kernel/mm/transparent_hugepage
+    echo "page size $(getconf PAGESIZE) bytes; transparent huge pages:" \
+        "enabled $(cat $thp/enabled 2>/dev/null || echo '?'), defrag $(cat $thp/defrag 2>/dev/null || echo '?')"
+    echo "$(nproc) cores: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //');" \
+        "$(free -g | awk '/^Mem:/ {print $2}') GiB; Linux $(uname -r); $(ldd --version | head -n1)"
 }
 machine_state | tee "$results/state.txt"
 
