@@ -126,7 +126,7 @@ void ChannelMasks::computeShifts() {
 
 void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks, Pixel* row) {
     for (int x = 0; x < width; ++x, bytes += 2) {
-        const unsigned word = bytes[0] | bytes[1] << 8;
+        const auto word = static_cast<unsigned>(bytes[0] | bytes[1] << 8);
         const auto channel = [word](std::uint16_t mask, int shift) {
             return static_cast<std::uint8_t>(((word & mask) >> shift) << 3);
         };
@@ -137,7 +137,8 @@ void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks
 
 void encodeRow16(const Pixel* row, int width, std::uint8_t* bytes) {
     for (int x = 0; x < width; ++x, bytes += 2) {
-        const unsigned word = (row[x].red >> 3) << 11 | (row[x].green >> 2) << 5 | (row[x].blue >> 3);
+        const auto word =
+            static_cast<unsigned>((row[x].red >> 3) << 11 | (row[x].green >> 2) << 5 | (row[x].blue >> 3));
         bytes[0] = static_cast<std::uint8_t>(word);
         bytes[1] = static_cast<std::uint8_t>(word >> 8);
     }
