@@ -197,7 +197,7 @@ private:
 
     // The rows, bottom row first, in chunks of bufferRows rows, the last
     // chunk perhaps shorter. Each chunk is encoded straight from the grid into
-    // a buffer and goes out in one write; for a big file a worker thread
+    // a buffer and goes out in one write; for a big picture a worker thread
     // helps with the encoding while this thread writes.
     void writeRows(Output& out) {
         if (buffers > 1 && writeRowsWithWorker(out)) return;
