@@ -23,7 +23,9 @@ void encodeRow32(const Pixel* row, int width, std::uint8_t* bytes) {
 
 // ---------------------------------------------------------------- 24 bits
 
-void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row) {
+namespace {
+
+void decodeRow24Plain(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row) {
     if (alpha == Alpha24::Kept) {
         for (int x = 0; x < width; ++x, bytes += 3) {
             row[x].blue = bytes[0];
@@ -45,7 +47,7 @@ void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row
     row[last] = Pixel{bytes[0], bytes[1], bytes[2], 0};
 }
 
-void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes) {
+void encodeRow24Plain(const Pixel* row, int width, std::uint8_t* bytes) {
     // The same the other way: four bytes out per pixel, stepping by three, so
     // that the next pixel overwrites the fourth; the last pixel writes three.
     const int last = width - 1;
@@ -53,6 +55,55 @@ void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes) {
     bytes[0] = row[last].blue;
     bytes[1] = row[last].green;
     bytes[2] = row[last].red;
+}
+
+#if VELLUMAR_X86_VECTORS
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// Four pixels at a time, each group one byte shuffle of 16 bytes of which 12
+// are the group's; the loops stop while 16 bytes are left in the row, and the
+// plain loop takes the rest.
+VELLUMAR_TARGET("ssse3") void decodeRow24Ssse3(const std::uint8_t* bytes, int width, Pixel* row) {
+    const Bytes16 zero{};
+    int x = 0;
+    for (; x + 6 <= width; x += 4, bytes += 12) {
+        Bytes16 group;
+        std::memcpy(&group, bytes, sizeof group);
+        const Bytes16 pixels =
+            __builtin_shufflevector(group, zero, 0, 1, 2, 16, 3, 4, 5, 16, 6, 7, 8, 16, 9, 10, 11, 16);
+        std::memcpy(static_cast<void*>(row + x), &pixels, sizeof pixels);
+    }
+    decodeRow24Plain(bytes, width - x, Alpha24::Cleared, row + x);
+}
+
+VELLUMAR_TARGET("ssse3") void encodeRow24Ssse3(const Pixel* row, int width, std::uint8_t* bytes) {
+    int x = 0;
+    for (; x + 6 <= width; x += 4, bytes += 12) {
+        Bytes16 pixels;
+        std::memcpy(&pixels, row + x, sizeof pixels);
+        // The last four bytes are the next group's to overwrite.
+        const Bytes16 group =
+            __builtin_shufflevector(pixels, pixels, 0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+        std::memcpy(bytes, &group, sizeof group);
+    }
+    encodeRow24Plain(row + x, width - x, bytes);
+}
+#endif
+
+}  // namespace
+
+void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row, [[maybe_unused]] VectorPath path) {
+#if VELLUMAR_X86_VECTORS
+    if (alpha == Alpha24::Cleared && path >= VectorPath::Ssse3) return decodeRow24Ssse3(bytes, width, row);
+#endif
+    decodeRow24Plain(bytes, width, alpha, row);
+}
+
+void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes, [[maybe_unused]] VectorPath path) {
+#if VELLUMAR_X86_VECTORS
+    if (path >= VectorPath::Ssse3) return encodeRow24Ssse3(row, width, bytes);
+#endif
+    encodeRow24Plain(row, width, bytes);
 }
 
 // ---------------------------------------------------------------- 16 bits
@@ -75,7 +126,7 @@ void ChannelMasks::computeShifts() {
 
 void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks, Pixel* row) {
     for (int x = 0; x < width; ++x, bytes += 2) {
-        const unsigned word = bytes[0] | bytes[1] << 8;
+        const auto word = static_cast<unsigned>(bytes[0] | bytes[1] << 8);
         const auto channel = [word](std::uint16_t mask, int shift) {
             return static_cast<std::uint8_t>(((word & mask) >> shift) << 3);
         };
@@ -86,7 +137,8 @@ void decodeRow16(const std::uint8_t* bytes, int width, const ChannelMasks& masks
 
 void encodeRow16(const Pixel* row, int width, std::uint8_t* bytes) {
     for (int x = 0; x < width; ++x, bytes += 2) {
-        const unsigned word = (row[x].red >> 3) << 11 | (row[x].green >> 2) << 5 | (row[x].blue >> 3);
+        const auto word =
+            static_cast<unsigned>((row[x].red >> 3) << 11 | (row[x].green >> 2) << 5 | (row[x].blue >> 3));
         bytes[0] = static_cast<std::uint8_t>(word);
         bytes[1] = static_cast<std::uint8_t>(word >> 8);
     }

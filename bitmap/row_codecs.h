@@ -14,6 +14,7 @@
 
 #include <vellumar/bmp.h>
 #include "format.h"
+#include "vector_path.h"
 
 namespace vellumar::detail {
 
@@ -30,8 +31,10 @@ void encodeRow32(const Pixel* row, int width, std::uint8_t* bytes);
 // pixels have alpha 0, and unpackRow24 leaves it as it was.
 enum class Alpha24 { Cleared, Kept };
 
-void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row);
-void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes);
+// path: the instructions they may use (Alpha24::Kept uses the plain loop).
+void decodeRow24(const std::uint8_t* bytes, int width, Alpha24 alpha, Pixel* row,
+                 VectorPath path = availableVectorPath());
+void encodeRow24(const Pixel* row, int width, std::uint8_t* bytes, VectorPath path = availableVectorPath());
 
 // ---------------------------------------------------------------- 16 bits
 // One little-endian word a pixel. Read through the file's three channel

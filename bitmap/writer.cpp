@@ -2,20 +2,26 @@
 // each encoded straight from its row of the grid and padded to 4 bytes.
 // Every value in the file is little-endian.
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include <vellumar/bmp.h>
 #include "byte_order.h"
 #include "byte_stream.h"
+#include "color_choice.h"
 #include "file_stream.h"
 #include "format.h"
 #include "grid_memory.h"
 #include "header_fields.h"
 #include "messages.h"
 #include "row_codecs.h"
+#include "save_worker.h"
 
 namespace vellumar {
 
@@ -69,81 +75,38 @@ void writeColorMasks(Output& out) {
     }
 }
 
-// The colour-table index of each colour a save meets, kept by colour so that
-// the nearest-colour search (a scan of up to 256 entries) runs once per
-// colour rather than once per pixel. The table's own colours are entered
-// first, each with its lowest index, which is what the search gives for an
-// exact match; other colours are entered as the search finds them, while
-// there is room. Only red, green and blue decide the search, so they alone
-// make the key. The table cannot change during a save.
-class NearestIndexCache {
-public:
-    explicit NearestIndexCache(const BMP& picture) : image(picture), slots(slotCount) {
-        for (int i = picture.colorCount() - 1; i >= 0; --i) {
-            const Pixel entry = picture.tableColor(i);
-            Slot& slot = find(keyOf(entry));
-            slot.key = keyOf(entry);
-            slot.index = static_cast<std::uint8_t>(i);  // lower indices overwrite higher ones
-        }
-        used = static_cast<std::size_t>(picture.colorCount());
-    }
-
-    std::uint8_t operator()(const Pixel& color) {
-        const std::uint32_t key = keyOf(color);
-        if (key == lastKey) return lastIndex;
-        Slot& slot = find(key);
-        if (slot.key != key) {
-            const std::uint8_t index = image.nearestTableIndex(color);
-            if (used >= slotCount / 2) return index;  // full enough: kept for no one
-            slot.key = key;
-            slot.index = index;
-            ++used;
-        }
-        lastKey = key;
-        lastIndex = slot.index;
-        return lastIndex;
-    }
-
-private:
-    static constexpr int slotBits = 13;
-    static constexpr std::size_t slotCount = std::size_t{1} << slotBits;
-    static constexpr std::uint32_t noKey = 0xFFFFFFFF;  // keys use 24 bits
-
-    struct Slot {
-        std::uint32_t key = noKey;
-        std::uint8_t index = 0;
-    };
-
-    static std::uint32_t keyOf(const Pixel& color) {
-        return std::uint32_t{color.red} << 16 | std::uint32_t{color.green} << 8 | color.blue;
-    }
-
-    // The slot holding key, or the empty slot where it would go; the table is
-    // never more than half full, so an empty slot is always met.
-    Slot& find(std::uint32_t key) {
-        std::size_t at = (key * 0x9E3779B1u) >> (32 - slotBits);
-        while (slots[at].key != key && slots[at].key != noKey) at = (at + 1) & (slotCount - 1);
-        return slots[at];
-    }
-
-    const BMP& image;
-    std::vector<Slot> slots;
-    std::size_t used = 0;
-    std::uint32_t lastKey = noKey;
-    std::uint8_t lastIndex = 0;
-};
-
-// The rows save gathers for one write: up to writeBufferBytes of them, since
-// the kernel takes a few large writes more cheaply than many small ones and
-// the grid is then read in long ascending runs; but no more than a sixteenth
-// of the picture's rows, as the buffer's pages are fresh memory that a small
+// The rows save gathers for one write: up to bufferBytes of them, since the
+// kernel takes a few large writes more cheaply than many small ones and the
+// grid is then read in long ascending runs; but no more than a sixteenth of
+// the picture's rows, as the buffer's pages are fresh memory that a small
 // picture would pay for without the gain. Always at least one row.
-constexpr std::size_t writeBufferBytes = std::size_t{1} << 20;
-
-int rowsPerWrite(std::size_t paddedLength, int height) {
-    const auto byBytes = writeBufferBytes / paddedLength;
+int rowsPerWrite(std::size_t bufferBytes, std::size_t paddedLength, int height) {
+    const auto byBytes = bufferBytes / paddedLength;
     const auto byHeight = static_cast<std::size_t>(height) / 16;
     return static_cast<int>(std::max<std::size_t>(1, std::min(byBytes, byHeight)));
+}
+
+}  // namespace
+
+// Writing a big file into the page cache costs the kernel about as much time
+// as encoding its rows costs save, and encoding at 1 and 8 bits costs more
+// than the writing, so for a big picture a second thread encodes buffers of
+// rows while this one writes (and encodes too). A thread's start costs some
+// tens of microseconds; 2^21 pixels, 8 MiB of grid, take milliseconds.
+std::int64_t detail::pixelsForAWorker = std::int64_t{1} << 21;
+
+namespace {
+
+// One thread writes from one buffer of up to 1 MiB. With a worker there are
+// four, so that the encoding runs ahead of the writing, each of up to 2 MiB:
+// a write call costs the file system some microseconds of its own, which
+// then stand out, as the encoding no longer adds to the writing.
+constexpr std::size_t bufferBytesAlone = std::size_t{1} << 20;
+constexpr std::size_t bufferBytesWithWorker = std::size_t{2} << 20;
+constexpr int workerBuffers = 4;
+
+bool takesWorker(const BMP& picture) {
+    return std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
 }
 
 // False, after the message, when the picture's file would not fit the
@@ -163,15 +126,23 @@ public:
         : image(picture),
           depth(picture.getBitDepth()),
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
-          bufferRows(rowsPerWrite(paddedLength, picture.getHeight())),
-          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferRows) * paddedLength)) {
+          buffers(takesWorker(picture) ? workerBuffers : 1),
+          bufferRows(rowsPerWrite(buffers > 1 ? bufferBytesWithWorker : bufferBytesAlone, paddedLength,
+                                  picture.getHeight())),
+          chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
+          bufferBytes(static_cast<std::size_t>(bufferRows) * paddedLength),
+          buffer(std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(buffers) * bufferBytes)) {
         // The encoders fill each row's pixel bytes, so only the padding after
         // them is cleared, once.
         const auto pixelBytes = static_cast<std::size_t>(detail::rowLength(picture.getWidth(), depth));
-        for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(bufferRows) * paddedLength; at += paddedLength) {
+        for (std::size_t at = pixelBytes; at < static_cast<std::size_t>(buffers) * bufferBytes; at += paddedLength) {
             std::fill_n(buffer.get() + at, paddedLength - pixelBytes, std::uint8_t{0});
         }
-        if (detail::hasColorTable(depth)) nearest.emplace(picture);
+        if (depth == 1) twoEntries.emplace(picture.tableColor(0), picture.tableColor(1));
+        if (depth == 4 || depth == 8) {
+            nearest.emplace(picture);
+            if (buffers > 1) workerNearest.emplace(picture);
+        }
     }
 
     std::uint32_t pixelOffset() const { return static_cast<std::uint32_t>(detail::headersSize + detail::tableSize(depth)); }
@@ -224,41 +195,138 @@ private:
         return info;
     }
 
-    // The rows, bottom row first, each encoded straight from the grid into
-    // the buffer, which goes out in one write. Within one buffer the rows are
-    // encoded top to bottom, so that the grid is read in ascending addresses,
-    // which the memory prefetcher follows; read bottom-up, each row would
-    // start a new stream.
+    // The rows, bottom row first, in chunks of bufferRows rows, the last
+    // chunk perhaps shorter. Each chunk is encoded straight from the grid into
+    // a buffer and goes out in one write; for a big picture a worker thread
+    // helps with the encoding while this thread writes.
     void writeRows(Output& out) {
-        const int width = image.getWidth();
-        const int height = image.getHeight();
-        const auto encode = [&](const Pixel* pixelRow, std::uint8_t* bytes) {
-            switch (depth) {
-                case 1: detail::encodeIndexedRow<1>(pixelRow, width, *nearest, bytes); break;
-                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *nearest, bytes); break;
-                case 8: detail::encodeIndexedRow<8>(pixelRow, width, *nearest, bytes); break;
-                case 16: detail::encodeRow16(pixelRow, width, bytes); break;
-                case 24: detail::encodeRow24(pixelRow, width, bytes); break;
-                case 32: detail::encodeRow32(pixelRow, width, bytes); break;
-            }
-        };
-        for (int done = 0; done < height && !out.hasFailed();) {
-            const int count = std::min(bufferRows, height - done);
-            const int top = height - done - count;  // the buffer holds grid rows top to top + count - 1
-            for (int y = top; y < top + count; ++y) {
-                encode(image.row(y), buffer.get() + static_cast<std::size_t>(top + count - 1 - y) * paddedLength);
-            }
-            out.write(buffer.get(), static_cast<std::size_t>(count) * paddedLength);
-            done += count;
+        if (buffers > 1 && writeRowsWithWorker(out)) return;
+        for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
+            encodeChunk(chunk, buffer.get(), nearest);
+            out.write(buffer.get(), chunkBytes(chunk));
         }
+    }
+
+    // Both threads claim chunks in order, whichever comes first, each chunk
+    // for its buffer once that buffer's last chunk is written: so at most
+    // `buffers` chunks ahead of the writing. This thread writes them in
+    // order; while the chunk it must write next is not ready, it encodes the
+    // next unclaimed one itself. So both threads encode where the writes are
+    // short, and a worker that is slow to be scheduled, or never is, holds
+    // up at most the one chunk it works on. Messages come from this thread
+    // alone: the worker only reads the picture and fills buffers, with a
+    // colour cache of its own. After the first failed write the worker stops
+    // at its next chunk; it is joined before this returns, on every path.
+    // False, with nothing written, when no thread could be started.
+    bool writeRowsWithWorker(Output& out) {
+        std::atomic<int> nextToClaim = 0;
+        std::atomic<int> written = 0;  // chunks below it are written
+        std::atomic<bool> stop = false;
+        std::vector<std::atomic<int>> encoded(static_cast<std::size_t>(buffers));  // the last chunk in each buffer
+        for (std::atomic<int>& chunk : encoded) chunk.store(-1);
+        const auto encodedInto = [&](int chunk) -> std::atomic<int>& {
+            return encoded[static_cast<std::size_t>(chunk % buffers)];
+        };
+        // Claims the next chunk when it lies below limit.
+        const auto claimBelow = [&](int limit) {
+            int chunk = nextToClaim.load();
+            while (chunk < limit) {
+                if (nextToClaim.compare_exchange_weak(chunk, chunk + 1)) return chunk;
+            }
+            return -1;
+        };
+        const auto encodeClaimed = [&](int chunk, std::optional<detail::NearestIndexCache>& cache) {
+            encodeChunk(chunk, bufferOf(chunk), cache);
+            encodedInto(chunk).store(chunk);
+            encodedInto(chunk).notify_one();
+        };
+
+        std::thread worker;
+        try {
+            worker = std::thread([&]() noexcept {
+                while (!stop.load() && nextToClaim.load() < chunkCount) {
+                    const int writtenSoFar = written.load();
+                    const int chunk = claimBelow(std::min(writtenSoFar + buffers, chunkCount));
+                    if (chunk >= 0) {
+                        encodeClaimed(chunk, workerNearest);
+                    } else {
+                        written.wait(writtenSoFar);  // for a buffer to be written
+                    }
+                }
+            });
+        } catch (const std::system_error&) {
+            return false;
+        }
+        // However this thread leaves, the worker is told to stop, woken if it
+        // waits for a buffer, and joined.
+        struct Joiner {
+            std::thread& thread;
+            std::atomic<bool>& stopFlag;
+            std::atomic<int>& wake;
+            ~Joiner() {
+                stopFlag.store(true);
+                wake.store(std::numeric_limits<int>::max());
+                wake.notify_all();
+                thread.join();
+            }
+        } joiner{worker, stop, written};
+
+        for (int next = 0; next < chunkCount && !out.hasFailed(); ++next) {
+            for (int last = encodedInto(next).load(); last != next; last = encodedInto(next).load()) {
+                const int chunk = claimBelow(std::min(next + buffers, chunkCount));
+                if (chunk >= 0) {
+                    encodeClaimed(chunk, nearest);
+                } else {
+                    encodedInto(next).wait(last);  // the worker is on it
+                }
+            }
+            out.write(bufferOf(next), chunkBytes(next));
+            written.store(next + 1);
+            written.notify_one();
+        }
+        return true;
+    }
+
+    // Chunk c holds file rows c * bufferRows onward, which are grid rows
+    // counted up from the bottom. Within the chunk the rows are encoded top
+    // to bottom, so that the grid is read in ascending addresses, which the
+    // memory prefetcher follows; read bottom-up, each row would start a new
+    // stream. cache: the colour cache of the encoding thread.
+    void encodeChunk(int chunk, std::uint8_t* bytes, std::optional<detail::NearestIndexCache>& cache) {
+        const int width = image.getWidth();
+        const int count = rowsIn(chunk);
+        const int top = image.getHeight() - chunk * bufferRows - count;  // grid rows top to top + count - 1
+        for (int y = top; y < top + count; ++y) {
+            std::uint8_t* rowBytes = bytes + static_cast<std::size_t>(top + count - 1 - y) * paddedLength;
+            const Pixel* pixelRow = image.row(y);
+            switch (depth) {
+                case 1: detail::encodeRow1(pixelRow, width, *twoEntries, rowBytes); break;
+                case 4: detail::encodeIndexedRow<4>(pixelRow, width, *cache, rowBytes); break;
+                case 8: cache->indicesOf(pixelRow, width, rowBytes); break;
+                case 16: detail::encodeRow16(pixelRow, width, rowBytes); break;
+                case 24: detail::encodeRow24(pixelRow, width, rowBytes); break;
+                case 32: detail::encodeRow32(pixelRow, width, rowBytes); break;
+            }
+        }
+    }
+
+    int rowsIn(int chunk) const { return std::min(bufferRows, image.getHeight() - chunk * bufferRows); }
+    std::size_t chunkBytes(int chunk) const { return static_cast<std::size_t>(rowsIn(chunk)) * paddedLength; }
+    std::uint8_t* bufferOf(int chunk) const {
+        return buffer.get() + static_cast<std::size_t>(chunk % buffers) * bufferBytes;
     }
 
     const BMP& image;
     int depth;
     std::size_t paddedLength;
+    int buffers;  // 1, or workerBuffers for a picture big enough for a worker
     int bufferRows;
-    std::unique_ptr<std::uint8_t[]> buffer;
-    std::optional<NearestIndexCache> nearest;
+    int chunkCount;
+    std::size_t bufferBytes;
+    std::unique_ptr<std::uint8_t[]> buffer;  // the buffers one after another
+    std::optional<detail::TwoEntryChoice> twoEntries;
+    std::optional<detail::NearestIndexCache> nearest;        // this thread's
+    std::optional<detail::NearestIndexCache> workerNearest;  // the worker's
 };
 
 }  // namespace

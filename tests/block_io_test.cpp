@@ -11,6 +11,7 @@
 
 #include <vellumar/bmp.h>
 #include "pictures.h"
+#include "save_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -26,23 +27,6 @@ struct Shape {
 
 // Heights on both sides of multiples of 16 rows, and widths with and without padding.
 const Shape shapes[] = {{1, 1}, {5, 15}, {3, 16}, {33, 17}, {7, 33}, {64, 48}, {2, 50}};
-
-// The index the nearest-colour rule gives, found here by brute force: the
-// lowest index among the entries at the smallest distance.
-int nearestByRule(const BMP& image, const Pixel& color) {
-    int best = 0;
-    int bestDistance = 1 << 30;
-    for (int i = 0; i < image.colorCount(); ++i) {
-        const Pixel entry = image.tableColor(i);
-        const int dr = entry.red - color.red, dg = entry.green - color.green, db = entry.blue - color.blue;
-        const int distance = dr * dr + dg * dg + db * db;
-        if (distance < bestDistance) {
-            best = i;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
 
 // The file row of picture row y, made here from the file layout alone, padded
 // with zeros: at 1, 4 and 8 bits the rule's index of each pixel, the leftmost
@@ -60,7 +44,7 @@ Bytes expectedFileRow(const BMP& picture, int y, std::size_t paddedLength) {
             case 8: {
                 const int bit = x * depth;
                 row[static_cast<std::size_t>(bit / 8)] |=
-                    static_cast<std::uint8_t>(nearestByRule(picture, pixel) << (8 - depth - bit % 8));
+                    static_cast<std::uint8_t>(nearestIndexByRule(picture, pixel) << (8 - depth - bit % 8));
                 break;
             }
             case 16: {
@@ -85,10 +69,16 @@ Bytes expectedFileRow(const BMP& picture, int y, std::size_t paddedLength) {
     return row;
 }
 
-class BlockRows : public ::testing::TestWithParam<int> {};
+struct DepthAndPath {
+    int depth;
+    SavePath path;
+};
+
+class BlockRows : public ::testing::TestWithParam<DepthAndPath> {};
 
 TEST_P(BlockRows, FileRowsFollowTheLayoutBottomUpAndReadBackInPlace) {
-    const int depth = GetParam();
+    const int depth = GetParam().depth;
+    const SavePathSetting savePath(GetParam().path);
     for (const Shape& shape : shapes) {
         SCOPED_TRACE(std::to_string(shape.width) + " x " + std::to_string(shape.height));
         BMP original;
@@ -129,10 +119,50 @@ TEST_P(BlockRows, FileRowsFollowTheLayoutBottomUpAndReadBackInPlace) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::Values(1, 4, 8, 16, 24, 32),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return "Depth" + std::to_string(info.param);
+std::vector<DepthAndPath> everyDepthAndPath() {
+    std::vector<DepthAndPath> cases;
+    for (SavePath path : {SavePath::OneThread, SavePath::WithWorker}) {
+        for (int depth : {1, 4, 8, 16, 24, 32}) cases.push_back({depth, path});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, BlockRows, ::testing::ValuesIn(everyDepthAndPath()),
+                         [](const ::testing::TestParamInfo<DepthAndPath>& info) {
+                             return "Depth" + std::to_string(info.param.depth) + nameOf(info.param.path);
                          });
+
+// Saves image both ways and checks that each pixel was written as the index
+// the rule gives.
+void expectEveryIndexByRule(const BMP& image) {
+    const int depth = image.getBitDepth();
+    const int width = image.getWidth();
+    const int height = image.getHeight();
+    std::vector<int> expected;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) expected.push_back(nearestIndexByRule(image, image.row(y)[x]));
+    }
+    for (SavePath path : {SavePath::OneThread, SavePath::WithWorker}) {
+        SCOPED_TRACE(nameOf(path));
+        const SavePathSetting savePath(path);
+        ScratchFile file;
+        ASSERT_TRUE(image.save(file.name()));
+        const Bytes bytes = readFileBytes(file.name());
+        const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+        const std::size_t offset = le32(bytes, 10);
+        ASSERT_EQ(bytes.size(), offset + padded * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y) {
+            const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * padded;
+            for (int x = 0; x < width; ++x) {
+                const int bit = x * depth;
+                const int index = (bytes[row + static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) &
+                                  ((1 << depth) - 1);
+                ASSERT_EQ(index, expected[static_cast<std::size_t>(y * width + x)])
+                    << "pixel " << x << ", " << y << ": " << testing::PrintToString(image.row(y)[x]);
+            }
+        }
+    }
+}
 
 TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     // More distinct colours than the writer keeps, each met again later; pairs
@@ -159,20 +189,76 @@ TEST(IndexedSave, EveryPixelGetsTheNearestRuleIndexAmongManyRepeatedColors) {
     for (int depth : {8, 4, 1}) {
         SCOPED_TRACE("depth " + std::to_string(depth));
         ASSERT_TRUE(image.changeBitDepth(depth));
-        ScratchFile file;
-        ASSERT_TRUE(image.save(file.name()));
-        const Bytes bytes = readFileBytes(file.name());
-        const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
-        const std::size_t offset = le32(bytes, 10);
-        for (int y = 0; y < height; ++y) {
-            const std::size_t row = offset + static_cast<std::size_t>(height - 1 - y) * padded;
-            for (int x = 0; x < width; ++x) {
-                const int bit = x * depth;
-                const int index = (bytes[row + static_cast<std::size_t>(bit / 8)] >> (8 - depth - bit % 8)) &
-                                  ((1 << depth) - 1);
-                ASSERT_EQ(index, nearestByRule(image, image.pixelAt(x, y))) << "pixel " << x << ", " << y;
+        expectEveryIndexByRule(image);
+    }
+}
+
+// Colour tables with the cases the rule decides by its order: each entry's
+// own colour, exactly; and for every two entries the colour halfway between
+// them where there is one, which is equally far from both, and its
+// neighbours one step away in each channel. Entries set over the standard
+// table of the depth.
+struct TieTable {
+    const char* name;
+    int depth;
+    std::vector<std::pair<int, Pixel>> entries;
+};
+
+const TieTable tieTables[] = {
+    {"standard 1 bit", 1, {}},
+    {"white first", 1, {{0, white}, {1, black}}},
+    {"one colour twice, alphas apart", 1, {{0, rgb(9, 9, 9, 1)}, {1, rgb(9, 9, 9, 200)}}},
+    {"two steps apart in blue", 1, {{0, rgb(10, 10, 10)}, {1, rgb(10, 10, 12)}}},
+    {"far apart in every channel", 1, {{0, rgb(250, 3, 128)}, {1, rgb(4, 252, 130)}}},
+    {"standard 4 bits", 4, {}},
+    {"4 bits, a repeated entry after its twin", 4, {{3, rgb(0, 0, 0)}, {12, rgb(255, 255, 255)}, {5, rgb(1, 1, 1)}}},
+    {"standard 8 bits", 8, {}},  // entries 2 and 32, and 164 and 248, are twins
+    {"8 bits, twins and near twins", 8,
+     {{0, rgb(200, 200, 200)}, {100, rgb(0, 0, 0)}, {101, rgb(0, 0, 0)}, {7, rgb(0, 0, 2)}, {255, rgb(2, 0, 0)},
+      {254, rgb(0, 2, 0)}, {30, rgb(200, 200, 200, 9)}}},
+};
+
+TEST(IndexedSave, ColorsOnAnEntryOrEquallyFarFromTwoGetTheRuleIndex) {
+    for (const TieTable& table : tieTables) {
+        SCOPED_TRACE(table.name);
+        BMP image;
+        ASSERT_TRUE(image.changeBitDepth(table.depth));
+        for (const auto& [index, color] : table.entries) ASSERT_TRUE(image.setTableColor(index, color));
+
+        std::vector<Pixel> colors;
+        const int count = image.colorCount();
+        for (int i = 0; i < count; ++i) colors.push_back(image.tableColor(i));
+        for (int i = 0; i < count; ++i) {
+            for (int j = i + 1; j < count; ++j) {
+                const Pixel a = image.tableColor(i);
+                const Pixel b = image.tableColor(j);
+                if ((a.red + b.red) % 2 != 0 || (a.green + b.green) % 2 != 0 || (a.blue + b.blue) % 2 != 0) continue;
+                const Pixel halfway = rgb(static_cast<std::uint8_t>((a.red + b.red) / 2),
+                                          static_cast<std::uint8_t>((a.green + b.green) / 2),
+                                          static_cast<std::uint8_t>((a.blue + b.blue) / 2));
+                colors.push_back(halfway);
+                if (count > 16) continue;  // at 8 bits the halfway colours are plenty
+                for (int channel = 0; channel < 3; ++channel) {
+                    for (int step : {-1, 1}) {
+                        Pixel near = halfway;
+                        std::uint8_t& value = channel == 0 ? near.red : channel == 1 ? near.green : near.blue;
+                        if (value + step < 0 || value + step > 255) continue;
+                        value = static_cast<std::uint8_t>(value + step);
+                        colors.push_back(near);
+                    }
+                }
             }
         }
+
+        const int width = 256;
+        const int height = static_cast<int>((colors.size() + width - 1) / width);
+        ASSERT_TRUE(image.resize(width, height));
+        for (std::size_t k = 0; k < colors.size(); ++k) {
+            Pixel pixel = colors[k];
+            pixel.alpha = static_cast<std::uint8_t>(k);  // alpha plays no part
+            image.row(static_cast<int>(k) / width)[k % width] = pixel;
+        }
+        expectEveryIndexByRule(image);
     }
 }
 

@@ -36,6 +36,24 @@ inline void paintNoise(vellumar::BMP& picture, std::uint32_t salt = 0) {
     }
 }
 
+// The index the nearest-colour rule gives, found by brute force: the lowest
+// index among the table's entries at the smallest distance in red, green and
+// blue.
+inline int nearestIndexByRule(const vellumar::BMP& picture, const vellumar::Pixel& color) {
+    int best = 0;
+    int bestDistance = 1 << 30;
+    for (int i = 0; i < picture.colorCount(); ++i) {
+        const vellumar::Pixel entry = picture.tableColor(i);
+        const int dr = entry.red - color.red, dg = entry.green - color.green, db = entry.blue - color.blue;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 // What pixel, a pixel of picture, reads back as after picture is saved at its
 // own depth: at 1, 4 and 8 bits the nearest entry of the picture's colour
 // table, all four bytes of it; at 16 bits the top five bits of each channel

@@ -12,6 +12,7 @@
 #include <vellumar/bmp.h>
 #include "format.h"
 #include "pictures.h"
+#include "save_paths.h"
 #include "test_support.h"
 
 namespace {
@@ -458,19 +459,25 @@ TEST(WriterFailure, FullDeviceIsReportedOnceAndFalse) {
     };
     // Small files fail only when the stream is flushed at close; large ones while rows are written.
     const Case cases[] = {{24, 1, 1}, {1, 1, 1}, {24, 1024, 768}, {16, 700, 300}, {8, 300, 200}, {32, 2000, 2}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at depth " << c.depth);
-        BMP image;
-        ASSERT_TRUE(image.changeBitDepth(c.depth));
-        ASSERT_TRUE(image.resize(c.width, c.height));
-        bool saved = true;
-        EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), writeFailure);
-        EXPECT_FALSE(saved);
+    // With a worker encoding beside it, the write fails while the worker may
+    // be ahead or waiting for a buffer; either way it is stopped and joined.
+    for (SavePath path : {SavePath::OneThread, SavePath::WithWorker}) {
+        const SavePathSetting savePath(path);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " at depth " << c.depth << ", "
+                                            << nameOf(path));
+            BMP image;
+            ASSERT_TRUE(image.changeBitDepth(c.depth));
+            ASSERT_TRUE(image.resize(c.width, c.height));
+            bool saved = true;
+            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), writeFailure);
+            EXPECT_FALSE(saved);
 
-        WarningsSetting quiet(false);
-        saved = true;
-        EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), "");
-        EXPECT_FALSE(saved);
+            WarningsSetting quiet(false);
+            saved = true;
+            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), "");
+            EXPECT_FALSE(saved);
+        }
     }
 }
 
