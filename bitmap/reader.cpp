@@ -276,10 +276,10 @@ void skipExtraData(ByteSource& source, const Layout& layout, const std::string& 
 
 // ---------------------------------------------------------------- 4. the rows
 
-// Fills the grid (width x height, row after row from the top) from the file's
-// rows, bottom row first, a block of rows at a time, decoded in place from
-// memory or from the block a file is read into; a row is decoded only once
-// it has arrived whole. False, after the message, when the data ends first:
+// Fills the grid (width x height, row after row from the bottom, as the file
+// stores them) from the file's rows, a block of rows at a time, decoded in
+// place from memory or from the block a file is read into; a row is decoded
+// only once it has arrived whole. False, after the message, when the data ends first:
 // the row it ends in and every row above it are painted white. table holds
 // the 2^depth entries of an indexed depth.
 bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, const detail::ChannelMasks& masks,
@@ -287,7 +287,8 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
     const int width = layout.width;
     const int height = layout.height;
     const auto paddedLength = static_cast<std::size_t>(detail::paddedRowLength(width, layout.depth));
-    const auto rowAt = [&](int y) { return grid + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); };
+    // The grid row that file row i fills: file and grid both count from the bottom.
+    const auto fileRow = [&](int i) { return grid + static_cast<std::size_t>(i) * static_cast<std::size_t>(width); };
     const auto entryOf = [table](unsigned index) -> const Pixel& { return table[index]; };
     const auto decode = [&](const std::uint8_t* bytes, Pixel* row) {
         switch (layout.depth) {
@@ -305,16 +306,13 @@ bool readRows(ByteSource& source, const Layout& layout, const Pixel* table, cons
         std::size_t arrived = 0;
         const std::uint8_t* rows = source.view(static_cast<std::size_t>(wanted) * paddedLength, block, arrived);
         const int complete = static_cast<int>(arrived / paddedLength);
-        // Block row k is grid row height - 1 - done - k. The last is decoded
-        // first, so that the grid is written in ascending addresses, which
-        // the memory prefetcher follows.
-        for (int k = complete - 1; k >= 0; --k) {
-            decode(rows + static_cast<std::size_t>(k) * paddedLength, rowAt(height - 1 - done - k));
+        for (int k = 0; k < complete; ++k) {
+            decode(rows + static_cast<std::size_t>(k) * paddedLength, fileRow(done + k));
         }
         done += complete;
         if (complete < wanted) {
-            // Rows 0 to height - 1 - done, one run of the grid.
-            std::fill(grid, rowAt(height - done), detail::white);
+            // The rows not read, the picture's top rows, end the grid in one run.
+            std::fill(fileRow(done), fileRow(height), detail::white);
             report(MessageCode::PixelDataShort, {"Could not read proper amount of data."});
             return false;
         }

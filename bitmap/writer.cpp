@@ -1,6 +1,7 @@
 // The BMP writer: headers, colour table or masks, then the rows bottom-up,
-// each encoded straight from its row of the grid and padded to 4 bytes.
-// Every value in the file is little-endian.
+// each encoded straight from its row of the grid and padded to 4 bytes; at 32
+// bits the grid, stored bottom-up too, is the rows as they stand. Every value
+// in the file is little-endian.
 #include <algorithm>
 #include <atomic>
 #include <limits>
@@ -105,8 +106,13 @@ constexpr std::size_t bufferBytesAlone = std::size_t{1} << 20;
 constexpr std::size_t bufferBytesWithWorker = std::size_t{2} << 20;
 constexpr int workerBuffers = 4;
 
+// At 32 bits the grid's bytes are the file's rows, so they go out from the
+// grid itself, with nothing to encode and no buffer.
+bool writesStraightFromGrid(const BMP& picture) { return picture.getBitDepth() == 32; }
+
 bool takesWorker(const BMP& picture) {
-    return std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
+    return !writesStraightFromGrid(picture) &&
+           std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
 }
 
 // False, after the message, when the picture's file would not fit the
@@ -126,7 +132,7 @@ public:
         : image(picture),
           depth(picture.getBitDepth()),
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
-          buffers(takesWorker(picture) ? workerBuffers : 1),
+          buffers(writesStraightFromGrid(picture) ? 0 : takesWorker(picture) ? workerBuffers : 1),
           bufferRows(rowsPerWrite(buffers > 1 ? bufferBytesWithWorker : bufferBytesAlone, paddedLength,
                                   picture.getHeight())),
           chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
@@ -200,6 +206,11 @@ private:
     // a buffer and goes out in one write; for a big picture a worker thread
     // helps with the encoding while this thread writes.
     void writeRows(Output& out) {
+        if (buffers == 0) {
+            const Pixel* grid = image.row(image.getHeight() - 1);  // the bottom row starts the grid
+            out.write(grid, static_cast<std::size_t>(image.getHeight()) * paddedLength);
+            return;
+        }
         if (buffers > 1 && writeRowsWithWorker(out)) return;
         for (int chunk = 0; chunk < chunkCount && !out.hasFailed(); ++chunk) {
             encodeChunk(chunk, buffer.get(), nearest);
@@ -287,18 +298,15 @@ private:
         return true;
     }
 
-    // Chunk c holds file rows c * bufferRows onward, which are grid rows
-    // counted up from the bottom. Within the chunk the rows are encoded top
-    // to bottom, so that the grid is read in ascending addresses, which the
-    // memory prefetcher follows; read bottom-up, each row would start a new
-    // stream. cache: the colour cache of the encoding thread.
+    // Chunk c holds file rows c * bufferRows onward, counted up from the
+    // bottom as the grid's rows are, so the grid is read in ascending
+    // addresses. cache: the colour cache of the encoding thread.
     void encodeChunk(int chunk, std::uint8_t* bytes, std::optional<detail::NearestIndexCache>& cache) {
         const int width = image.getWidth();
-        const int count = rowsIn(chunk);
-        const int top = image.getHeight() - chunk * bufferRows - count;  // grid rows top to top + count - 1
-        for (int y = top; y < top + count; ++y) {
-            std::uint8_t* rowBytes = bytes + static_cast<std::size_t>(top + count - 1 - y) * paddedLength;
-            const Pixel* pixelRow = image.row(y);
+        const int first = chunk * bufferRows;
+        for (int i = first; i < first + rowsIn(chunk); ++i) {
+            std::uint8_t* rowBytes = bytes + static_cast<std::size_t>(i - first) * paddedLength;
+            const Pixel* pixelRow = image.row(image.getHeight() - 1 - i);
             switch (depth) {
                 case 1: detail::encodeRow1(pixelRow, width, *twoEntries, rowBytes); break;
                 case 4: detail::encodeIndexedRow<4>(pixelRow, width, *cache, rowBytes); break;
@@ -319,7 +327,7 @@ private:
     const BMP& image;
     int depth;
     std::size_t paddedLength;
-    int buffers;  // 1, or workerBuffers for a picture big enough for a worker
+    int buffers;  // 0 at 32 bits, else 1, or workerBuffers for a picture big enough for a worker
     int bufferRows;
     int chunkCount;
     std::size_t bufferBytes;

@@ -223,12 +223,8 @@ public:
     // inside [0, getHeight()). The pointer stays valid until the grid is
     // replaced, by resize or by any load but one that finds no BMP signature,
     // or the object ends or is moved.
-    Pixel* row(int y) noexcept {
-        return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    }
-    const Pixel* row(int y) const noexcept {
-        return pixels.get() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    }
+    Pixel* row(int y) noexcept { return pixels.get() + rowOffset(y); }
+    const Pixel* row(int y) const noexcept { return pixels.get() + rowOffset(y); }
 
     // A new all-white grid (alpha 0); false for a non-positive size.
     [[nodiscard]] bool resize(int newWidth, int newHeight);
@@ -307,6 +303,11 @@ private:
     // The grid's storage and how it is freed are the library's own.
     using GridStorage = std::unique_ptr<Pixel[], void (*)(Pixel*) noexcept>;
 
+    // Rows are stored bottom-up, as a file stores them, so that the grid of a
+    // 32-bit picture is its file's pixel array, written in one piece.
+    std::size_t rowOffset(int y) const noexcept {
+        return static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width);
+    }
     Pixel& clampedPixelAt(int x, int y);
     const Pixel& clampedPixelAt(int x, int y) const;
     Pixel* clampedRow(int y);
@@ -316,7 +317,7 @@ private:
     int bitDepth = 24;
     int width = 1;
     int height = 1;
-    GridStorage pixels;  // width x height, row after row from the top
+    GridStorage pixels;  // width x height, row after row from the bottom
     std::vector<Pixel> colorTable;  // empty exactly when the depth has no table
     int xPelsPerMeter = 0;
     int yPelsPerMeter = 0;
