@@ -111,8 +111,7 @@ constexpr int workerBuffers = 4;
 bool writesStraightFromGrid(const BMP& picture) { return picture.getBitDepth() == 32; }
 
 bool takesWorker(const BMP& picture) {
-    return !writesStraightFromGrid(picture) &&
-           std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
+    return std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
 }
 
 // False, after the message, when the picture's file would not fit the
@@ -206,7 +205,7 @@ private:
     // a buffer and goes out in one write; for a big picture a worker thread
     // helps with the encoding while this thread writes.
     void writeRows(Output& out) {
-        if (buffers == 0) {
+        if (writesStraightFromGrid(image)) {
             const Pixel* grid = image.row(image.getHeight() - 1);  // the bottom row starts the grid
             out.write(grid, static_cast<std::size_t>(image.getHeight()) * paddedLength);
             return;
