@@ -17,10 +17,10 @@ cmake --build "$build" -j2 --target quorvel quorvel-scope quorvel-audio >/dev/nu
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-"$build/tool/quorvel" examples/logo.bmp "$work/raster.bmp" >/dev/null 2>&1
-"$build/tool/quorvel-scope" "$work/raster.bmp" "$work/screen.bmp"
-"$build/tool/quorvel-audio" --seconds 1 examples/logo.bmp "$work/logo.wav" >/dev/null
-"$build/tool/quorvel-scope" --beam "$work/logo.wav" "$work/sound-screen.bmp"
+"$build/bin/quorvel" examples/logo.bmp "$work/raster.bmp" >/dev/null 2>&1
+"$build/bin/quorvel-scope" "$work/raster.bmp" "$work/screen.bmp"
+"$build/bin/quorvel-audio" --seconds 1 examples/logo.bmp "$work/logo.wav" >/dev/null
+"$build/bin/quorvel-scope" --beam "$work/logo.wav" "$work/sound-screen.bmp"
 
 # -strip keeps timestamps out, so an unchanged picture gives an unchanged file.
 png() { convert "$1" -strip "${@:3}" "$2"; }

@@ -47,13 +47,13 @@ memcheck "$build"/fuzz/vellumar_fuzz_replay "${inputs[@]}" >/dev/null
 echo "memcheck: the converter"
 for input in examples/*.bmp "${inputs[0]}"/own-1bit.bmp; do
   [ -f "$input" ] || continue
-  memcheck --log-fd=3 "$build"/tool/quorvel "$input" "$build/memcheck-out.bmp" 3>&2 >/dev/null 2>&1
+  memcheck --log-fd=3 "$build"/bin/quorvel "$input" "$build/memcheck-out.bmp" 3>&2 >/dev/null 2>&1
 done
 
 # quorvel-audio orders the sample's dots and writes a short WAV of them (built
 # when libsndfile was found).
-if [ -x "$build"/tool/quorvel-audio ]; then
+if [ -x "$build"/bin/quorvel-audio ]; then
   echo "memcheck: quorvel-audio"
-  memcheck --log-fd=3 "$build"/tool/quorvel-audio --seconds 0.1 examples/logo.bmp "$build/memcheck-out.wav" \
+  memcheck --log-fd=3 "$build"/bin/quorvel-audio --seconds 0.1 examples/logo.bmp "$build/memcheck-out.wav" \
     3>&2 >/dev/null 2>&1
 fi

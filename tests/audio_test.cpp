@@ -20,6 +20,7 @@
 namespace {
 
 using quorvel::Dot;
+using quorvel::SampleFormat;
 using vellumar::BMP;
 using namespace quorvel::audio;
 using namespace quorvel::testing;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
-#include "trace.h"
+#include "dot.h"
 
 namespace quorvel::audio {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "audio_signal.h"
+#include "sample_format.h"
 
-namespace quorvel::audio {
+namespace quorvel::sound {
 
 // The largest data a WAV file can hold: its sizes are 32-bit.
 inline constexpr std::uint64_t wavDataLimit = 0xFFFFFFFFu - 1024;
@@ -35,4 +35,4 @@ struct StereoSound {
 // Reads a two-channel sound file. Empty when it was read; otherwise why not.
 std::string readStereoSound(const std::filesystem::path& input, StereoSound& sound);
 
-}  // namespace quorvel::audio
+}  // namespace quorvel::sound

@@ -11,7 +11,7 @@
 #include "beam.h"
 #include "same_file.h"
 #include "scope.h"
-#include "trace.h"
+#include "trace_raster.h"
 #ifdef QUORVEL_HAVE_SNDFILE
 #include "sound_file.h"
 #endif
@@ -82,8 +82,8 @@ int showRaster(const char* rasterName, const char* viewName, bool beam) {
 
 int showSound(const char* soundName, const char* viewName, bool beam) {
 #ifdef QUORVEL_HAVE_SNDFILE
-    quorvel::audio::StereoSound sound;
-    if (const std::string failure = quorvel::audio::readStereoSound(soundName, sound); !failure.empty()) {
+    quorvel::sound::StereoSound sound;
+    if (const std::string failure = quorvel::sound::readStereoSound(soundName, sound); !failure.empty()) {
         std::cerr << "quorvel-scope: cannot read the sound file " << soundName << ": " << failure << "\n";
         return 1;
     }

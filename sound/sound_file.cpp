@@ -1,17 +1,14 @@
 #include "sound_file.h"
 
 #include <sndfile.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <algorithm>
 #include <memory>
-#include <system_error>
 
-namespace quorvel::audio {
+#include "temporary_file.h"
+
+namespace quorvel::sound {
 
 namespace {
 
@@ -32,64 +29,22 @@ struct CloseSound {
 };
 using SoundHandle = std::unique_ptr<SNDFILE, CloseSound>;
 
-// A new file of a name of its own beside the output, removed again unless it
-// is kept.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(const std::filesystem::path& output) {
-        const std::filesystem::path folder = output.parent_path().empty() ? "." : output.parent_path();
-        std::string pattern = (folder / ("." + output.filename().string() + ".partial-XXXXXX")).string();
-        descriptor = mkstemp(pattern.data());
-        if (descriptor < 0) {
-            failure = std::strerror(errno);
-            return;
-        }
-        name = pattern;
-        // mkstemp makes the file private; the output gets the permissions a
-        // newly created file gets.
-        const mode_t mask = umask(0);
-        umask(mask);
-        fchmod(descriptor, 0666 & ~mask);
-    }
-    ~TemporaryFile() {
-        if (!name.empty()) std::remove(name.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    int descriptor = -1;
-    std::string failure;
-
-    // Gives the file the output's name; false, with the reason, when that fails.
-    bool keepAs(const std::filesystem::path& output) {
-        if (std::rename(name.c_str(), output.c_str()) != 0) {
-            failure = std::strerror(errno);
-            return false;
-        }
-        name.clear();
-        return true;
-    }
-
-private:
-    std::string name;
-};
-
 }  // namespace
 
 std::string writeWav(const std::filesystem::path& output, std::span<const std::uint8_t> frameBytes,
                      std::int64_t frames, int rate, SampleFormat format,
                      const std::function<bool()>& stopRequested) {
     TemporaryFile temporary(output);
-    if (temporary.descriptor < 0) return temporary.failure;
+    if (temporary.descriptor() < 0) return temporary.failure();
 
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = sndfileFormat(format);
     // libsndfile closes the descriptor with the file.
-    SoundHandle file(sf_open_fd(temporary.descriptor, SFM_WRITE, &info, SF_TRUE));
+    SoundHandle file(sf_open_fd(temporary.descriptor(), SFM_WRITE, &info, SF_TRUE));
     if (!file) {
-        close(temporary.descriptor);
+        close(temporary.descriptor());
         return sf_strerror(nullptr);
     }
     // The samples go in as raw bytes, which libsndfile's peak record of a
@@ -108,7 +63,7 @@ std::string writeWav(const std::filesystem::path& output, std::span<const std::u
     sf_command(file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
     if (sf_error(file.get()) != SF_ERR_NO_ERROR) return sf_strerror(file.get());
     if (sf_close(file.release()) != 0) return "the file could not be completed";
-    if (!temporary.keepAs(output)) return temporary.failure;
+    if (!temporary.keepAs(output)) return temporary.failure();
     return {};
 }
 
@@ -128,4 +83,4 @@ std::string readStereoSound(const std::filesystem::path& input, StereoSound& sou
     return {};
 }
 
-}  // namespace quorvel::audio
+}  // namespace quorvel::sound

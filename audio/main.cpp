@@ -82,7 +82,7 @@ struct Options {
     audio::Mapping mapping;
     int hold = 1;
     int rate = 48000;
-    audio::SampleFormat format = audio::SampleFormat::pcm16;
+    quorvel::SampleFormat format = quorvel::SampleFormat::pcm16;
     double seconds = 10;
     bool play = false;
     std::optional<std::string> device;
@@ -152,7 +152,7 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (argument == "--format") {
             const std::string_view text = value();
-            if (!audio::parseSampleFormat(text, options.format)) {
+            if (!quorvel::parseSampleFormat(text, options.format)) {
                 throw BadCommand{"--format needs pcm16, pcm24 or float, not \"" + std::string(text) + "\""};
             }
         } else if (argument == "--seconds") {
@@ -283,14 +283,14 @@ int run(const Options& options) {
 
     const std::string& outputName = options.names[1];
     const std::int64_t frames = audio::framesFor(options.seconds, options.rate, frame.size());
-    if (static_cast<std::uint64_t>(frames) * frameBytes.size() > audio::wavDataLimit) {
-        std::cerr << "quorvel-audio: " << options.seconds << " seconds of " << audio::formatName(options.format)
+    if (static_cast<std::uint64_t>(frames) * frameBytes.size() > quorvel::sound::wavDataLimit) {
+        std::cerr << "quorvel-audio: " << options.seconds << " seconds of " << quorvel::formatName(options.format)
                   << " at " << options.rate << " samples a second make more than a WAV file holds (4 GiB); ask for "
                   << "fewer --seconds" << std::endl;
         return usageStatus;
     }
     const std::string failure =
-        audio::writeWav(outputName, frameBytes, frames, options.rate, options.format, stopRequested);
+        quorvel::sound::writeWav(outputName, frameBytes, frames, options.rate, options.format, stopRequested);
     if (interrupted) {
         std::cerr << "quorvel-audio: interrupted; " << outputName << " was not written" << std::endl;
         return interruptedStatus;
@@ -301,7 +301,7 @@ int run(const Options& options) {
     }
     std::cout << "wrote " << outputName << ": " << frames << (frames == 1 ? " frame, " : " frames, ")
               << fixed(static_cast<double>(frames) * static_cast<double>(frame.size()) / options.rate, 2)
-              << " seconds, stereo " << audio::formatName(options.format) << " at " << options.rate
+              << " seconds, stereo " << quorvel::formatName(options.format) << " at " << options.rate
               << " samples a second" << std::endl;
     return 0;
 }

@@ -6,10 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <string_view>
 #include <vector>
 
-#include "trace.h"
+#include "dot.h"
+#include "sample_format.h"
 
 namespace quorvel::audio {
 
@@ -63,13 +63,6 @@ std::size_t frameLength(std::span<const Dot> inOrder, int hold, const Crossing& 
 // crossing to the next dot, the last one's to the first.
 std::vector<StereoSample> buildFrame(std::span<const Dot> inOrder, int width, int height, const Mapping& mapping,
                                      int hold, const Crossing& crossing = {});
-
-enum class SampleFormat { pcm16, pcm24, float32 };
-
-// "pcm16", "pcm24", "float"; false for anything else.
-bool parseSampleFormat(std::string_view name, SampleFormat& format);
-std::string_view formatName(SampleFormat format);
-std::size_t bytesPerSample(SampleFormat format);
 
 // A fraction of full scale as a signed integer sample of the given bits:
 // round(value * 2^(bits - 1)), kept within the integer's range (32767 is the

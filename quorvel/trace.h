@@ -9,24 +9,16 @@
 #include <ostream>
 
 #include <vellumar/bmp.h>
+#include "dot.h"
+#include "trace_raster.h"
 
 namespace quorvel {
-
-// One dark input pixel. No default values: the list is made without them,
-// so that only the pages of the entries in use are ever touched.
-struct Dot {
-    std::int32_t x;
-    std::int32_t y;
-};
 
 // The pixel count of a 256 x 256 input: such an input never needs more dots.
 inline constexpr std::int32_t dotListCapacity = 65536;
 using DotList = std::array<Dot, dotListCapacity>;
 
-// The raster's layout. It is a 1024 x 768 picture, a common video mode; each
-// dot is shown for dotHold consecutive pixels of it.
-inline constexpr int rasterWidth = 1024;
-inline constexpr int rasterHeight = 768;
+// Each dot is shown for dotHold consecutive pixels of the raster.
 inline constexpr int dotHold = 8;
 
 // Where the input's top-left corner lands in the raster: a 256 x 256 input sits

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "audio_signal.h"
+#include "sample_format.h"
 
 namespace quorvel::audio {
 
