@@ -3,6 +3,7 @@
 // time on the picture rather than between its parts.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -34,7 +35,12 @@ std::vector<std::uint32_t> orderDots(std::span<const Dot> dots);
 // A move to one of the 8 neighbouring pixels, or none; anything longer is a jump.
 bool isPixelStep(Dot from, Dot to);
 
-double distance(Dot from, Dot to);
+// Inline: the order's searches measure millions of links.
+inline double distance(Dot from, Dot to) {
+    const auto dx = static_cast<double>(from.x - to.x);
+    const auto dy = static_cast<double>(from.y - to.y);
+    return std::sqrt(dx * dx + dy * dy);
+}
 
 struct PathSummary {
     double length = 0;       // in pixels, dot to dot, the move back to the first included
