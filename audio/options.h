@@ -1,0 +1,44 @@
+// quorvel-audio's command line: what it asks for, checked as it is read.
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "audio_signal.h"
+#include "dot_order.h"
+#include "sample_format.h"
+
+namespace quorvel::audio {
+
+inline constexpr int lowestRate = 44100;
+inline constexpr int highestRate = 384000;
+inline constexpr int longestHold = 1000;
+
+struct Options {
+    DotChoice choice;
+    Mapping mapping;
+    int hold = 1;
+    int rate = 48000;
+    SampleFormat format = SampleFormat::pcm16;
+    double seconds = 10;
+    bool play = false;
+    std::optional<std::string> device;
+    std::vector<std::string> names;
+};
+
+// A refusal of the command line: what is wrong, as one line.
+struct BadCommand {
+    std::string reason;
+};
+
+// Whether any argument is -h or --help.
+bool asksForHelp(int argc, char** argv);
+
+void printUsage(std::ostream& out);
+
+// The options and file names; a BadCommand when they are wrong.
+Options parseOptions(int argc, char** argv);
+
+}  // namespace quorvel::audio

@@ -1,0 +1,138 @@
+#include "reporting.h"
+
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#include "sample_format.h"
+
+namespace quorvel::audio {
+
+namespace {
+
+// Below this the picture flickers visibly.
+constexpr double steadyRefreshRate = 30;
+
+std::string fixed(double value, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+int fail(const std::string& line, int status = failureStatus) {
+    std::cerr << "quorvel-audio: " << line << std::endl;
+    return status;
+}
+
+// What helps a frame that is played too seldom, leaving out what is already done.
+std::string flickerAdvice(const Options& options) {
+    std::vector<std::string> helps;
+    if (!options.choice.outline) helps.push_back("--outline");
+    if (options.hold > 1) helps.push_back("a smaller --hold");
+    if (options.rate < highestRate) helps.push_back("a higher --rate (up to " + std::to_string(highestRate) + ")");
+    helps.push_back("a picture with fewer dots");
+    std::string text;
+    for (std::size_t i = 0; i < helps.size(); ++i) {
+        text += (i == 0 ? "" : i + 1 == helps.size() ? " or " : ", ") + helps[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+LibraryMessage::LibraryMessage() : previousHandler(std::move(vellumar::messageHandler)) {
+    vellumar::messageHandler = [this](const vellumar::Message& message) {
+        if (!first.empty() || message.lines.empty()) return;
+        first = message.lines.front();
+        if (first.ends_with('.') || first.ends_with('!')) first.pop_back();
+    };
+}
+
+LibraryMessage::~LibraryMessage() { vellumar::messageHandler = std::move(previousHandler); }
+
+int failCommand(const BadCommand& bad) {
+    return fail(bad.reason + "; see quorvel-audio --help", usageStatus);
+}
+
+int failWithoutPlay() {
+    return fail("this quorvel-audio was built without ALSA and cannot play; install libasound2-dev and build "
+                "again, or write a WAV file instead");
+}
+
+int failOutputIsInput(const std::string& output) {
+    return fail("the output " + output + " is the input picture itself; name another output file");
+}
+
+int failToRead(const std::string& input, const std::string& libraryMessage) {
+    return fail("cannot read " + input + (libraryMessage.empty() ? "" : " (" + libraryMessage + ")") +
+                "; give an uncompressed BMP file, such as ImageMagick makes from any picture with: convert "
+                "picture.png -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp");
+}
+
+int failNoDots(const std::string& input, bool inverted) {
+    return fail(input + (inverted ? " has no light pixels (red value not 0) to draw; drop --invert"
+                                  : " has no dark pixels (red value 0) to draw; draw in black, "
+                                    "or add --invert to draw the light ones"));
+}
+
+int failTooManyDots(const std::string& input, std::size_t most) {
+    return fail(input + " has more than " + std::to_string(most) +
+                " dots, the most a frame carries; add --outline or use a smaller picture");
+}
+
+int failLongFrame(std::size_t samplesPerFrame, std::size_t most) {
+    return fail("one frame would take " + std::to_string(samplesPerFrame) + " samples, more than " +
+                std::to_string(most) + "; use fewer dots or a smaller --hold");
+}
+
+int failToPlay(const std::string& reason) {
+    return fail(reason + "; connect a sound card, name another device with --device (aplay -L lists "
+                         "them), or write a WAV file instead");
+}
+
+int failTooLongForWav(const Options& options) {
+    std::ostringstream line;
+    line << options.seconds << " seconds of " << formatName(options.format) << " at " << options.rate
+         << " samples a second make more than a WAV file holds (4 GiB); ask for fewer --seconds";
+    return fail(line.str(), usageStatus);
+}
+
+int failInterrupted(const std::string& output) {
+    return fail("interrupted; " + output + " was not written", interruptedStatus);
+}
+
+int failToWrite(const std::string& output, const std::string& reason) {
+    return fail("cannot write " + output + ": " + reason + "; check that its folder exists and can be written to");
+}
+
+void reportFrame(const Options& options, std::size_t dotCount, std::size_t samplesPerFrame, const PathSummary& path) {
+    const double refreshRate = options.rate / static_cast<double>(samplesPerFrame);
+    std::cout << "dots: " << dotCount << "\n"
+              << "samples per frame: " << samplesPerFrame << " (each dot held " << options.hold << ", "
+              << samplesPerFrame - dotCount * static_cast<std::size_t>(options.hold) << " crossing jumps)\n"
+              << "refresh rate: " << fixed(refreshRate, 2) << " frames a second at " << options.rate
+              << " samples a second\n"
+              << "jumps: " << path.jumps << "; path length: " << fixed(path.length, 1)
+              << " pixels, dot to dot around the loop" << std::endl;
+    if (refreshRate < steadyRefreshRate) {
+        std::cout << "Below " << steadyRefreshRate << " frames a second the picture flickers; what helps: "
+                  << flickerAdvice(options) << "." << std::endl;
+    }
+}
+
+void reportPlaying(const std::string& device) {
+    std::cout << "Playing on \"" << device << "\"; Ctrl-C stops." << std::endl;
+}
+
+void reportStopped() { std::cout << "Stopped." << std::endl; }
+
+void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame) {
+    std::cout << "wrote " << options.names[1] << ": " << frames << (frames == 1 ? " frame, " : " frames, ")
+              << fixed(static_cast<double>(frames) * static_cast<double>(samplesPerFrame) / options.rate, 2)
+              << " seconds, stereo " << formatName(options.format) << " at " << options.rate << " samples a second"
+              << std::endl;
+}
+
+}  // namespace quorvel::audio

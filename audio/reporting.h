@@ -1,0 +1,58 @@
+// What quorvel-audio says: the lines about the frame on standard output, and
+// each failure as one line on standard error that says why and what to do.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include <vellumar/bmp.h>
+#include "dot_order.h"
+#include "options.h"
+
+namespace quorvel::audio {
+
+// The exit statuses besides 0.
+inline constexpr int failureStatus = 1;
+inline constexpr int usageStatus = 2;
+inline constexpr int interruptedStatus = 130;
+
+// While it lives, the library prints nothing: the first line of its first
+// message is kept, without the closing stop, to become part of the one line
+// of a failure.
+class LibraryMessage {
+public:
+    LibraryMessage();
+    ~LibraryMessage();
+    LibraryMessage(const LibraryMessage&) = delete;
+    LibraryMessage& operator=(const LibraryMessage&) = delete;
+
+    const std::string& text() const { return first; }
+
+private:
+    std::string first;
+    std::function<void(const vellumar::Message&)> previousHandler;
+};
+
+// Each says in one line why the run fails and returns the exit status.
+int failCommand(const BadCommand& bad);
+int failWithoutPlay();
+int failOutputIsInput(const std::string& output);
+int failToRead(const std::string& input, const std::string& libraryMessage);
+int failNoDots(const std::string& input, bool inverted);
+int failTooManyDots(const std::string& input, std::size_t most);
+int failLongFrame(std::size_t samplesPerFrame, std::size_t most);
+int failToPlay(const std::string& reason);
+int failTooLongForWav(const Options& options);
+int failInterrupted(const std::string& output);
+int failToWrite(const std::string& output, const std::string& reason);
+
+// The frame's dots, samples, refresh rate and path, and what helps when the
+// picture flickers.
+void reportFrame(const Options& options, std::size_t dotCount, std::size_t samplesPerFrame, const PathSummary& path);
+void reportPlaying(const std::string& device);
+void reportStopped();
+void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame);
+
+}  // namespace quorvel::audio
