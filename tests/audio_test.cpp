@@ -3,7 +3,6 @@
 // bytes of a frame.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -144,13 +143,6 @@ TEST(DotOrder, PathSummaryCountsTheClosingMoveAndJumps) {
     EXPECT_EQ(summary.jumps, 1);
 }
 
-// The mapping as the man page writes it.
-StereoSample documented(double x, double y, int width, int height, double amplitude) {
-    const double side = std::max(width, height);
-    return {amplitude * (2 * (x + 0.5 + (side - width) / 2) / side - 1),
-            amplitude * (1 - 2 * (y + 0.5 + (side - height) / 2) / side)};
-}
-
 TEST(AudioMapping, UprightCentredAspectKeptThenSwappedAndFlipped) {
     // 100 x 50: the picture's rows sit in the middle half of the height.
     const StereoSample topLeft = deflectionAt(0, 0, 100, 50, {});
@@ -161,7 +153,11 @@ TEST(AudioMapping, UprightCentredAspectKeptThenSwappedAndFlipped) {
     EXPECT_DOUBLE_EQ(bottomRight.right, -topLeft.right);
     EXPECT_GT(topLeft.right, 0);  // row 0 at the top
 
-    const StereoSample plain = documented(7, 3, 20, 30, 0.5);
+    // Pixel (7, 3) of 20 x 30 at amplitude 0.5: the side is 30, so the
+    // columns move right by (30 - 20) / 2 = 5 and the rows fill the height.
+    // left = 0.5 * (2 * (7 + 0.5 + 5) / 30 - 1) = 0.5 * (25 / 30 - 1) = -1/12
+    // right = 0.5 * (1 - 2 * (3 + 0.5) / 30) = 0.5 * 23 / 30 = 23/60
+    const StereoSample plain{-1.0 / 12, 23.0 / 60};
     struct Case {
         Mapping mapping;
         StereoSample expected;
