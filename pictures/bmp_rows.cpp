@@ -1,0 +1,62 @@
+#include "bmp_rows.h"
+
+#include <vector>
+
+namespace quorvel::pictures {
+
+namespace {
+
+class BmpRows final : public RowSource {
+public:
+    BmpRows(const vellumar::BMP& picture_, bool negate_) : picture(picture_), negate(negate_) {}
+
+    int width() const override { return picture.getWidth(); }
+    int height() const override { return picture.getHeight(); }
+    int pageHeight() const override { return picture.getHeight(); }
+
+    void nextRow(std::span<std::uint8_t> greys) override {
+        colours.resize(greys.size() * 3);
+        const vellumar::Pixel* pixels = picture.row(row++);
+        for (std::size_t x = 0; x < greys.size(); ++x) {
+            colours[3 * x] = pixels[x].red;
+            colours[3 * x + 1] = pixels[x].green;
+            colours[3 * x + 2] = pixels[x].blue;
+        }
+        toGreys(colours, 3, negate, greys);
+    }
+
+private:
+    const vellumar::BMP& picture;
+    bool negate;
+    std::vector<std::uint8_t> colours;
+    int row = 0;
+};
+
+}  // namespace
+
+vellumar::BMP loadBmp(const std::string& name, const Limits& limits) {
+    std::string reason;
+    const auto previous = vellumar::messageHandler;
+    vellumar::messageHandler = [&reason](const vellumar::Message& message) {
+        if (reason.empty() && !message.lines.empty()) reason = message.lines.front();
+    };
+    vellumar::BMP picture;
+    vellumar::LoadLimits bmpLimits;
+    bmpLimits.maxPixels = limits.maxPixels;
+    const bool loaded = picture.load(name.c_str(), bmpLimits);
+    vellumar::messageHandler = previous;
+    if (!loaded) {
+        while (!reason.empty() && (reason.back() == '.' || reason.back() == '!')) reason.pop_back();
+        const Failure failure =
+            picture.getLoadError() == vellumar::MessageCode::OverLimit ? Failure::TooLarge : Failure::Damaged;
+        throw PictureError(failure, "cannot read " + name + " as BMP (" + reason +
+                                        "); check that it opens in a picture viewer, or save it again as PNG");
+    }
+    return picture;
+}
+
+std::unique_ptr<RowSource> bmpRows(const vellumar::BMP& picture, bool negate) {
+    return std::make_unique<BmpRows>(picture, negate);
+}
+
+}  // namespace quorvel::pictures

@@ -1,0 +1,125 @@
+#include "picture_file.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include "bmp_rows.h"
+#include "vips_picture.h"
+
+namespace quorvel::pictures {
+
+namespace {
+
+// Source pixels kept for each cell along the long side when a loader scales
+// while decoding: enough that a line a few pixels wide still darkens the
+// cells it crosses.
+constexpr int pixelsPerCellOnLoad = 4;
+
+// Whether the file can be read at all, and whether it is a BMP file, from
+// its first two bytes.
+bool isBmpFile(const std::string& name) {
+    std::error_code error;
+    if (std::filesystem::is_directory(name, error)) {
+        throw PictureError(Failure::CannotOpen, "cannot read " + name + ": it is a folder; name a picture file");
+    }
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) {
+        const int cause = errno;
+        const std::string next = cause == ENOENT ? "there is no such file; check its name"
+                                 : cause == EACCES
+                                     ? "permission denied; make it readable to you"
+                                     : std::string(std::strerror(cause)) + "; check the name and that it can be read";
+        throw PictureError(Failure::CannotOpen, "cannot read " + name + ": " + next);
+    }
+    char signature[2] = {};
+    const bool bmp = std::fread(signature, 1, 2, file) == 2 && signature[0] == 'B' && signature[1] == 'M';
+    std::fclose(file);
+    return bmp;
+}
+
+// The next `rows` rows of source, a page, reduced into the box.
+Cells reduce(RowSource& source, int rows, int box) {
+    const CellSize size = fitInBox(source.width(), rows, box);
+    BlockReducer reducer(source.width(), rows, size.width, size.height);
+    std::vector<std::uint8_t> greys(static_cast<std::size_t>(source.width()));
+    for (int row = 0; row < rows; ++row) {
+        source.nextRow(greys);
+        reducer.addRow(greys);
+    }
+    return reducer.take();
+}
+
+// The cells upright, and enlarged as far as whole factors fill the box.
+Cells finish(Cells cells, int orientation, int box) {
+    cells = turnUpright(std::move(cells), orientation);
+    cells.enlargement = cells.reduced ? 1 : std::max(1, box / std::max(cells.width, cells.height));
+    return cells;
+}
+
+}  // namespace
+
+struct PictureFile::State {
+    std::string name;
+    std::optional<VipsPicture> vips;
+    std::optional<vellumar::BMP> bmp;
+    PictureInfo bmpInfo;
+
+    const PictureInfo& info() const { return vips ? vips->info() : bmpInfo; }
+    int orientation() const { return vips ? vips->orientation() : 1; }
+
+    std::unique_ptr<RowSource> rows(int first, int count, int box, bool negate) const {
+        if (bmp) return bmpRows(*bmp, negate);
+        return vips->rows(first, count, vips->scaleFor(info().scalable ? box : box * pixelsPerCellOnLoad), negate);
+    }
+};
+
+PictureFile::PictureFile(const std::string& name, const Limits& limits) : state(std::make_unique<State>()) {
+    state->name = name;
+    if (isBmpFile(name)) {
+        state->bmp = loadBmp(name, limits);
+        state->bmpInfo.format = "BMP";
+        state->bmpInfo.width = state->bmp->getWidth();
+        state->bmpInfo.height = state->bmp->getHeight();
+    } else {
+        state->vips.emplace(name, limits);
+    }
+}
+
+PictureFile::~PictureFile() = default;
+PictureFile::PictureFile(PictureFile&&) noexcept = default;
+PictureFile& PictureFile::operator=(PictureFile&&) noexcept = default;
+
+const std::string& PictureFile::name() const { return state->name; }
+const PictureInfo& PictureFile::info() const { return state->info(); }
+
+Cells PictureFile::readPage(int page, const ReadOptions& options) const {
+    if (page < 0 || page >= info().pages) throw std::out_of_range("no such page");
+    const auto source = state->rows(page, 1, options.box, options.negate);
+    return finish(reduce(*source, source->height(), options.box), state->orientation(), options.box);
+}
+
+void PictureFile::forEachPage(const ReadOptions& options,
+                              const std::function<void(int page, Cells&& cells)>& take) const {
+    const int pages = info().pages;
+    if (pages == 1) {
+        take(0, readPage(0, options));
+        return;
+    }
+    const auto source = state->rows(0, -1, options.box, options.negate);
+    const int pageHeight = source->pageHeight();
+    if (pageHeight * pages != source->height()) {
+        // Pages of different sizes come one load each.
+        for (int page = 0; page < pages; ++page) take(page, readPage(page, options));
+        return;
+    }
+    for (int page = 0; page < pages; ++page) {
+        take(page, finish(reduce(*source, pageHeight, options.box), state->orientation(),
+                          options.box));
+    }
+}
+
+}  // namespace quorvel::pictures

@@ -1,0 +1,47 @@
+// The formats read through libvips: which loader reads a file, what its
+// header says, and its pixels decoded as rows of greys.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "picture_file.h"
+#include "row_source.h"
+
+namespace quorvel::pictures {
+
+// How the loader scales while it decodes, which costs far less than decoding
+// at full size: a JPEG's whole shrink factor, an SVG's, PDF's or WebP's scale.
+struct LoadScale {
+    int shrink = 1;
+    double scale = 1;
+};
+
+class VipsPicture {
+public:
+    // Reads the header; throws PictureError.
+    VipsPicture(const std::string& name, const Limits& limits);
+    ~VipsPicture();
+    VipsPicture(VipsPicture&&) noexcept;
+    VipsPicture& operator=(VipsPicture&&) noexcept;
+
+    const PictureInfo& info() const { return pictureInfo; }
+    // The EXIF orientation, 1 when there is none.
+    int orientation() const { return orientationTag; }
+    // The scale on load that leaves the long side of a page at least
+    // longSide pixels (an SVG's or PDF's exactly), or none.
+    LoadScale scaleFor(int longSide) const;
+
+    // Pages first to first + count - 1, decoded in sequence; count -1 for all.
+    std::unique_ptr<RowSource> rows(int first, int count, LoadScale scale, bool negate) const;
+
+private:
+    std::string fileName;
+    std::string loader;
+    PictureInfo pictureInfo;
+    int orientationTag = 1;
+    bool shrinksOnLoad = false;
+    bool scalesOnLoad = false;
+};
+
+}  // namespace quorvel::pictures
