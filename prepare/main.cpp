@@ -1,0 +1,135 @@
+// quorvel-prepare: the 256 x 256 black-and-white BMP file quorvel draws, made
+// from a picture of any common format.
+//
+//     quorvel-prepare [options] picture output.bmp
+//
+// Exit status: 0 when the output was written; 1 when the picture could not be
+// read, gave no dots, or the output could not be written; 2 for a wrong
+// command line. Every failure ends in one line on standard error saying why
+// and what to do, and leaves no output file (an earlier one stays as it was).
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unistd.h>
+
+#include <vellumar/bmp.h>
+#include "command_line.h"
+#include "picture_file.h"
+#include "preparation.h"
+#include "report.h"
+#include "same_file.h"
+
+namespace {
+
+namespace prepare = quorvel::prepare;
+namespace pictures = quorvel::pictures;
+
+constexpr int failureStatus = 1;
+constexpr int usageStatus = 2;
+// What quorvel takes: a square of this side.
+constexpr int side = 256;
+
+int fail(const std::string& line, int status = failureStatus) {
+    std::cerr << "quorvel-prepare: " << line << std::endl;
+    return status;
+}
+
+// Saves beside the target and renames, so that a failed run leaves no half
+// file and an earlier output as it was.
+bool saveReplacing(const vellumar::BMP& picture, const std::string& name, std::string& reason) {
+    std::string temporary = name + ".XXXXXX";
+    const int descriptor = mkstemp(temporary.data());
+    if (descriptor < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    close(descriptor);
+    std::string libraryMessage;
+    vellumar::messageHandler = [&libraryMessage](const vellumar::Message& message) {
+        if (libraryMessage.empty() && !message.lines.empty()) libraryMessage = message.lines.front();
+    };
+    const bool saved = picture.save(temporary.c_str());
+    vellumar::messageHandler = nullptr;
+    std::error_code error;
+    if (saved) std::filesystem::rename(temporary, name, error);
+    if (!saved || error) {
+        std::filesystem::remove(temporary, error);
+        reason = saved ? error.message() : libraryMessage;
+        return false;
+    }
+    return true;
+}
+
+int run(const prepare::CommandLine& command) {
+    if (quorvel::sameFile(command.picture, command.output)) {
+        return fail("the output " + command.output + " is the picture itself; name another output file");
+    }
+    std::error_code ignored;
+    if (std::filesystem::is_directory(command.output, ignored)) {
+        return fail("the output " + command.output + " is a folder; name a file, such as " +
+                    (std::filesystem::path(command.output) / "input.bmp").string());
+    }
+    try {
+        const pictures::PictureFile picture(command.picture);
+        const pictures::PictureInfo& info = picture.info();
+        if (command.page > info.pages) {
+            const std::string kind = info.delays.empty() ? "page" : "frame";
+            return fail(info.pages == 1 ? command.picture + " has one " + kind + " only; leave out --page"
+                                        : command.picture + " has " + std::to_string(info.pages) + " " + kind +
+                                              "s; ask for a --page from 1 to " + std::to_string(info.pages),
+                        usageStatus);
+        }
+        pictures::ReadOptions reading;
+        reading.box = side;
+        reading.negate = command.negate;
+        const pictures::Cells cells = picture.readPage(command.page - 1, reading);
+        const prepare::Preparation preparation = prepare::prepare(cells, {command.threshold});
+        if (preparation.dotCount == 0) {
+            return fail(command.picture + " gives no dots: nothing in it is darker than the threshold " +
+                        std::to_string(preparation.threshold.level) +
+                        "; for light lines on a dark or transparent ground add --negate, or give a --threshold "
+                        "above the picture's greys");
+        }
+        vellumar::BMP output;
+        if (!prepare::drawDots(preparation, cells.enlargement, side, output)) {
+            return fail("no memory for a " + std::to_string(side) + " x " + std::to_string(side) + " picture");
+        }
+        std::string reason;
+        if (!saveReplacing(output, command.output, reason)) {
+            return fail("cannot write " + command.output + " (" + reason +
+                        "); check that its folder exists and can be written to");
+        }
+        std::cout << prepare::describe({command.picture, command.output, info, command.page - 1, command.negate, cells,
+                                        preparation, side})
+                  << std::endl;
+        if (const std::string advice = prepare::negateAdvice(preparation, command.negate); !advice.empty()) {
+            std::cout << advice << std::endl;
+        }
+        return 0;
+    } catch (const pictures::PictureError& error) {
+        return fail(error.what());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> words(argv + std::min(argc, 1), argv + argc);
+    if (prepare::asksForHelp(words)) {
+        std::cout << prepare::usageText;
+        return 0;
+    }
+    prepare::CommandLine command;
+    try {
+        command = prepare::parseCommandLine(words);
+    } catch (const prepare::BadCommand& bad) {
+        return fail(bad.reason + "; see quorvel-prepare --help", usageStatus);
+    }
+    return run(command);
+}

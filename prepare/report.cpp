@@ -1,0 +1,96 @@
+#include "report.h"
+
+#include <algorithm>
+#include <iomanip>
+#include <sstream>
+
+namespace quorvel::prepare {
+
+namespace {
+
+std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string fixed(double value, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+std::string scaling(const Prepared& prepared) {
+    const pictures::Cells& cells = prepared.cells;
+    const pictures::PictureInfo& info = prepared.info;
+    const int shownWidth = cells.width * cells.enlargement;
+    const int shownHeight = cells.height * cells.enlargement;
+    const double factor = static_cast<double>(std::max(shownWidth, shownHeight)) / std::max(info.width, info.height);
+    if (info.scalable) return "drawn at " + size(shownWidth, shownHeight) + ", " + fixed(factor, 2) + " times its size";
+    if (cells.enlargement > 1) {
+        return "enlarged " + std::to_string(cells.enlargement) + " times to " + size(shownWidth, shownHeight) +
+               ", unsmoothed";
+    }
+    if (!cells.reduced) return "kept at its size";
+    std::string text = "scaled down " + fixed(1 / factor, 2) + " times to " + size(cells.width, cells.height);
+    switch (prepared.preparation.pooling) {
+        case Pooling::Darkest: return text + ", each dot the darkest of its block";
+        case Pooling::Mean:
+            return text + ", each dot the mean of its block (the darkest would make " +
+                   fixed(100 * prepared.preparation.darkestShare, 0) + "% dots)";
+        case Pooling::OnePixel: break;
+    }
+    return text;
+}
+
+std::string threshold(const Threshold& chosen) {
+    const std::string level = std::to_string(chosen.level);
+    switch (chosen.choice) {
+        case LevelChoice::Given: return "threshold " + level + " (given)";
+        case LevelChoice::Otsu: return "threshold " + level + " (Otsu's, from the picture's greys)";
+        case LevelChoice::OtsuPastLightShapes:
+            return "threshold " + level + " (Otsu's, moved up past light shapes that stand apart from the ground)";
+        case LevelChoice::OneShade: return "threshold " + level + " (the picture is one grey)";
+        case LevelChoice::Local:
+            return "threshold " + fixed(100.0 * chosen.level / 255, 0) +
+                   "% of the light around each pixel (uneven light, from " + std::to_string(chosen.lightLowest) +
+                   " to " + std::to_string(chosen.lightHighest) + ")";
+    }
+    return level;
+}
+
+}  // namespace
+
+std::string describe(const Prepared& prepared) {
+    const pictures::PictureInfo& info = prepared.info;
+    std::string source = prepared.pictureName + ", " + info.format + " " + size(info.width, info.height);
+    if (info.pages > 1) {
+        const bool animated = !info.delays.empty();
+        source += ", " + std::string(animated ? "frame " : "page ") + std::to_string(prepared.page + 1) + " of " +
+                  std::to_string(info.pages);
+    }
+    const int enlargement = prepared.cells.enlargement;
+    const std::size_t dots = prepared.preparation.dotCount * static_cast<std::size_t>(enlargement * enlargement);
+    const double share = 100.0 * static_cast<double>(dots) /
+                         (static_cast<double>(prepared.side) * prepared.side);
+    return "wrote " + prepared.outputName + " from " + source + ": " + (prepared.negated ? "negated, " : "") +
+           scaling(prepared) + "; " + threshold(prepared.preparation.threshold) + "; " +
+           std::to_string(dots) + " dots, " + fixed(share, 1) + "% of " +
+           size(prepared.side, prepared.side);
+}
+
+std::string negateAdvice(const Preparation& preparation, bool negated) {
+    const std::size_t cells = preparation.dots.size();
+    if (cells == 0 || 2 * preparation.dotCount <= cells) return {};
+    std::size_t edge = 0;
+    std::size_t darkEdge = 0;
+    for (int y = 0; y < preparation.height; ++y) {
+        for (int x = 0; x < preparation.width; ++x) {
+            if (x != 0 && y != 0 && x != preparation.width - 1 && y != preparation.height - 1) continue;
+            ++edge;
+            darkEdge += preparation.dots[static_cast<std::size_t>(y) * static_cast<std::size_t>(preparation.width) +
+                                         static_cast<std::size_t>(x)];
+        }
+    }
+    if (4 * darkEdge < 3 * edge) return {};
+    return negated ? "Most of the picture and of its edge are dots: without --negate the ground would be white."
+                   : "Most of the picture and of its edge are dots: for light lines on a dark ground, add --negate.";
+}
+
+}  // namespace quorvel::prepare
