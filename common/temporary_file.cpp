@@ -39,4 +39,32 @@ bool TemporaryFile::keepAs(const std::filesystem::path& output) {
     return true;
 }
 
+bool replaceFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes, std::string& reason) {
+    TemporaryFile temporary(output);
+    if (temporary.descriptor() < 0) {
+        reason = temporary.failure();
+        return false;
+    }
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t count = write(temporary.descriptor(), bytes.data() + written, bytes.size() - written);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) {
+            reason = count < 0 ? std::strerror(errno) : "nothing could be written";
+            close(temporary.descriptor());
+            return false;
+        }
+        written += static_cast<std::size_t>(count);
+    }
+    if (close(temporary.descriptor()) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (!temporary.keepAs(output)) {
+        reason = temporary.failure();
+        return false;
+    }
+    return true;
+}
+
 }  // namespace quorvel

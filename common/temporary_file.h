@@ -3,7 +3,9 @@
 // part of a file.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace quorvel {
@@ -29,5 +31,10 @@ private:
     std::string reason;
     std::string name;
 };
+
+// The bytes written under a temporary name beside output, which then takes
+// output's name; false, with the reason, when any step fails, and then
+// nothing is left beside output and output is as it was.
+bool replaceFile(const std::filesystem::path& output, std::span<const std::uint8_t> bytes, std::string& reason);
 
 }  // namespace quorvel
