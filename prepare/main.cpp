@@ -7,16 +7,12 @@
 // read, gave no dots, or the output could not be written; 2 for a wrong
 // command line. Every failure ends in one line on standard error saying why
 // and what to do, and leaves no output file (an earlier one stays as it was).
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <unistd.h>
 
 #include <vellumar/bmp.h>
 #include "command_line.h"
@@ -24,6 +20,7 @@
 #include "preparation.h"
 #include "report.h"
 #include "same_file.h"
+#include "temporary_file.h"
 
 namespace {
 
@@ -38,32 +35,6 @@ constexpr int side = 256;
 int fail(const std::string& line, int status = failureStatus) {
     std::cerr << "quorvel-prepare: " << line << std::endl;
     return status;
-}
-
-// Saves beside the target and renames, so that a failed run leaves no half
-// file and an earlier output as it was.
-bool saveReplacing(const vellumar::BMP& picture, const std::string& name, std::string& reason) {
-    std::string temporary = name + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    close(descriptor);
-    std::string libraryMessage;
-    vellumar::messageHandler = [&libraryMessage](const vellumar::Message& message) {
-        if (libraryMessage.empty() && !message.lines.empty()) libraryMessage = message.lines.front();
-    };
-    const bool saved = picture.save(temporary.c_str());
-    vellumar::messageHandler = nullptr;
-    std::error_code error;
-    if (saved) std::filesystem::rename(temporary, name, error);
-    if (!saved || error) {
-        std::filesystem::remove(temporary, error);
-        reason = saved ? error.message() : libraryMessage;
-        return false;
-    }
-    return true;
 }
 
 int run(const prepare::CommandLine& command) {
@@ -100,8 +71,10 @@ int run(const prepare::CommandLine& command) {
         if (!prepare::drawDots(preparation, cells.enlargement, side, output)) {
             return fail("no memory for a " + std::to_string(side) + " x " + std::to_string(side) + " picture");
         }
-        std::string reason;
-        if (!saveReplacing(output, command.output, reason)) {
+        std::vector<std::uint8_t> bytes;
+        std::string reason = "the picture is too large for a BMP file";
+        // Written beside the output and renamed: a failed run leaves an earlier output as it was.
+        if (!output.save(bytes, command.output.c_str()) || !quorvel::replaceFile(command.output, bytes, reason)) {
             return fail("cannot write " + command.output + " (" + reason +
                         "); check that its folder exists and can be written to");
         }
