@@ -3,9 +3,12 @@
 # save at 1, 8, 24 and 32 bits beside plain file I/O and every peer codec
 # installed, in interleaved rounds, each round once as a user gets it and once
 # with glibc's malloc offering huge pages to every codec; then the tables of
-# medians, spreads and targets (bench/report.py), in Markdown.
+# medians, spreads and targets (bench/report.py), in Markdown. Then
+# quorvel-prepare on a camera's 6000 x 6000 picture, when libvips is there
+# (bench/prepare_bench.cpp): 21 runs, each its own process, with the medians
+# and spreads of time and peak memory.
 #
-#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc]
+#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only]
 #
 # --rounds N  rounds in each run (default 15)
 # --runs K    separate runs, each with its own pictures, one after another;
@@ -13,6 +16,7 @@
 # --out FILE  also writes the tables to FILE
 # --doc       also puts them into docs/performance.md, in place of the ones
 #             between its two marker lines
+# --prepare-only  measures quorvel-prepare alone
 #
 # The figures in docs/performance.md come from
 #   bash scripts/bench.sh --runs 3 --doc
@@ -30,19 +34,26 @@ rounds=15
 runs=1
 out=""
 doc=no
+prepare_only=no
 while [ $# -gt 0 ]; do
     case "$1" in
         --rounds) rounds="$2"; shift 2 ;;
         --runs) runs="$2"; shift 2 ;;
         --out) out="$2"; shift 2 ;;
         --doc) doc=yes; shift ;;
-        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc]" >&2; exit 2 ;;
+        --prepare-only) prepare_only=yes; shift ;;
+        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only]" >&2; exit 2 ;;
     esac
 done
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUORVEL_BUILD_BENCH=ON -DQUORVEL_BUILD_TESTS=OFF >/dev/null
 cmake --build build-bench -j 2 --target quorvel_bench >/dev/null
 bench=build-bench/bench/quorvel_bench
+prepare_bench=""
+if pkg-config --exists vips 2>/dev/null; then
+    cmake --build build-bench -j 2 --target prepare_bench >/dev/null
+    prepare_bench=build-bench/bench/prepare_bench
+fi
 
 if [ -n "${QUORVEL_BENCH_DIR:-}" ]; then
     work="$QUORVEL_BENCH_DIR"
@@ -54,6 +65,23 @@ fi
 results="$work/results"
 rm -rf "$results"
 mkdir -p "$results"
+
+measure_prepare() {
+    if [ -z "$prepare_bench" ]; then
+        echo "quorvel-prepare skipped: it is not built without libvips (install libvips-dev)"
+        return
+    fi
+    echo "== quorvel-prepare"
+    mkdir -p "$work/prepare"
+    "$prepare_bench" pictures "$work/prepare"
+    "$prepare_bench" measure "$work/prepare" --repetitions 21 | tee "$results/prepare.md"
+    rm -rf "$work/prepare"
+}
+
+if [ "$prepare_only" = yes ]; then
+    measure_prepare
+    exit 0
+fi
 
 # Debian's own python3, where Debian's python3-pil is.
 python=/usr/bin/python3
@@ -113,5 +141,6 @@ done
 
 "$python" bench/report.py "$results" > "$results/tables.md"
 cat "$results/tables.md"
+measure_prepare
 [ -z "$out" ] || cp "$results/tables.md" "$out"
 [ "$doc" = no ] || "$python" bench/report.py --into docs/performance.md "$results/tables.md"
