@@ -52,6 +52,13 @@ done
 
 # quorvel-audio orders the sample's dots and writes a short WAV of them (built
 # when libsndfile was found).
+if [ -x "$build"/bin/quorvel-prepare ]; then
+  echo "memcheck: quorvel-prepare"
+  for input in docs/sample.png examples/logo.bmp; do
+    memcheck --log-fd=3 "$build"/bin/quorvel-prepare "$input" "$build/memcheck-prepared.bmp" 3>&2 >/dev/null 2>&1
+  done
+fi
+
 if [ -x "$build"/bin/quorvel-audio ]; then
   echo "memcheck: quorvel-audio"
   memcheck --log-fd=3 "$build"/bin/quorvel-audio --seconds 0.1 examples/logo.bmp "$build/memcheck-out.wav" \
