@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <numbers>
-
-#include "dot_order.h"
 
 namespace quorvel::audio {
 
@@ -18,49 +15,11 @@ StereoSample deflectionAt(double x, double y, int width, int height, const Mappi
     return mapping.swap ? StereoSample{vertical, horizontal} : StereoSample{horizontal, vertical};
 }
 
-namespace {
-
-// Where the i-th of n crossing samples stands between two dots, from 0 (the
-// first dot) to 1 (the next), both ends left out.
-double crossingFraction(int i, int n, bool eased) {
-    const double even = static_cast<double>(i) / (n + 1);
-    return eased ? (1 - std::cos(std::numbers::pi * even)) / 2 : even;
-}
-
-}  // namespace
-
-int crossingSamples(Dot from, Dot to, const Crossing& crossing) {
-    if (isPixelStep(from, to)) return 0;
-    // A half cosine's steepest step is pi / 2 times the even step.
-    const double stretch = crossing.eased ? std::numbers::pi / 2 : 1;
-    const double steps = std::ceil(stretch * distance(from, to) / crossing.longestStep);
-    return std::max(0, static_cast<int>(steps) - 1);
-}
-
-std::size_t frameLength(std::span<const Dot> inOrder, int hold, const Crossing& crossing) {
-    std::size_t length = inOrder.size() * static_cast<std::size_t>(hold);
-    for (std::size_t i = 0; i < inOrder.size(); ++i) {
-        length += static_cast<std::size_t>(crossingSamples(inOrder[i], inOrder[(i + 1) % inOrder.size()], crossing));
-    }
-    return length;
-}
-
-std::vector<StereoSample> buildFrame(std::span<const Dot> inOrder, int width, int height, const Mapping& mapping,
-                                     int hold, const Crossing& crossing) {
-    std::vector<StereoSample> frame;
-    frame.reserve(frameLength(inOrder, hold, crossing));
-    for (std::size_t i = 0; i < inOrder.size(); ++i) {
-        const Dot here = inOrder[i];
-        const Dot next = inOrder[i + 1 < inOrder.size() ? i + 1 : 0];
-        frame.insert(frame.end(), static_cast<std::size_t>(hold), deflectionAt(here.x, here.y, width, height, mapping));
-        const int crossingCount = crossingSamples(here, next, crossing);
-        for (int k = 1; k <= crossingCount; ++k) {
-            const double along = crossingFraction(k, crossingCount, crossing.eased);
-            frame.push_back(deflectionAt(here.x + along * (next.x - here.x), here.y + along * (next.y - here.y), width,
-                                         height, mapping));
-        }
-    }
-    return frame;
+std::vector<StereoSample> signalOf(std::span<const Place> frame, int width, int height, const Mapping& mapping) {
+    std::vector<StereoSample> signal;
+    signal.reserve(frame.size());
+    for (const Place place : frame) signal.push_back(deflectionAt(place.x, place.y, width, height, mapping));
+    return signal;
 }
 
 std::int32_t integerSample(double value, int bits) {
@@ -83,6 +42,10 @@ std::vector<std::uint8_t> encodeFrame(std::span<const StereoSample> frame, Sampl
         put(sample.right);
     }
     return bytes;
+}
+
+std::size_t samplesPerFrame(int rate, double refresh) {
+    return static_cast<std::size_t>(std::max(1.0, std::round(rate / refresh)));
 }
 
 std::int64_t framesFor(double seconds, int rate, std::size_t samplesPerFrame) {

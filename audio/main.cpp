@@ -9,6 +9,7 @@
 // Ctrl-C; 1 when the input, the output or the sound device failed; 2 for a
 // wrong command line; 130 when Ctrl-C interrupted writing the file. Every
 // failure ends in one line on standard error saying why and what to do.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iostream>
@@ -18,6 +19,7 @@
 #include <vellumar/bmp.h>
 #include "audio_signal.h"
 #include "dot_order.h"
+#include "frame/frame_layout.h"
 #include "options.h"
 #include "reporting.h"
 #include "same_file.h"
@@ -55,14 +57,16 @@ int run(const Options& options) {
     std::vector<quorvel::Dot> inOrder;
     inOrder.reserve(dots.size());
     for (const std::uint32_t index : orderDots(dots)) inOrder.push_back(dots[index]);
-    const PathSummary path = summarizePath(inOrder);
+    const Drawing drawing = loopDrawing(inOrder, Entry{});
 
-    const std::size_t samplesPerFrame = frameLength(inOrder, options.hold);
-    if (samplesPerFrame > mostSamplesPerFrame) return failLongFrame(samplesPerFrame, mostSamplesPerFrame);
+    const double highestSpeed = options.hold ? std::min(highestDrawingSpeed, 1.0 / *options.hold) : highestDrawingSpeed;
+    const std::size_t budget = samplesPerFrame(options.rate, options.refresh);
+    const FramePlan plan = planFrame(drawing, budget, highestSpeed);
+    if (plan.samples > mostSamplesPerFrame) return failLongFrame(plan.samples, mostSamplesPerFrame);
     const std::vector<StereoSample> frame =
-        buildFrame(inOrder, picture.getWidth(), picture.getHeight(), options.mapping, options.hold);
+        signalOf(layOutFrame(drawing, plan), picture.getWidth(), picture.getHeight(), options.mapping);
     const std::vector<std::uint8_t> frameBytes = encodeFrame(frame, options.format);
-    reportFrame(options, dots.size(), frame.size(), path);
+    reportFrame(options, dots.size(), plan, budget, planFrame(drawing, 0, highestSpeed));
 
 #ifdef QUORVEL_HAVE_ALSA
     if (options.play) {

@@ -42,7 +42,9 @@ void printUsage(std::ostream& out) {
            "  --swap              X on the right channel and Y on the left\n"
            "  --flip-x            mirror the picture left to right\n"
            "  --flip-y            turn the picture upside down\n"
-           "  --hold N            samples each dot is held, 1 to 1000 (default 1)\n"
+           "  --refresh HZ        frames a second, 10 to 1000 (default 60); lowered when the\n"
+           "                      picture needs more samples than a frame of that many holds\n"
+           "  --hold N            samples each pixel of the path takes at least, 1 to 1000\n"
            "  --rate R            samples a second, 44100 to 384000 (default 48000)\n"
            "  --format F          pcm16, pcm24 or float (default pcm16)\n"
            "  --seconds S         length of the WAV file, in whole frames (default 10)\n"
@@ -90,9 +92,17 @@ Options parseOptions(int argc, char** argv) {
             }
         } else if (argument == "--hold") {
             const std::string_view text = value();
-            if (!parseNumber(text, options.hold) || options.hold < 1 || options.hold > longestHold) {
+            int hold = 0;
+            if (!parseNumber(text, hold) || hold < 1 || hold > longestHold) {
                 throw BadCommand{"--hold needs a whole number from 1 to " + std::to_string(longestHold) + ", not \"" +
                                  std::string(text) + "\""};
+            }
+            options.hold = hold;
+        } else if (argument == "--refresh") {
+            const std::string_view text = value();
+            if (!parseNumber(text, options.refresh) || !(options.refresh >= lowestRefresh) ||
+                !(options.refresh <= highestRefresh)) {
+                throw BadCommand{"--refresh needs frames a second from 10 to 1000, not \"" + std::string(text) + "\""};
             }
         } else if (argument == "--rate") {
             const std::string_view text = value();

@@ -15,11 +15,14 @@ namespace quorvel::audio {
 inline constexpr int lowestRate = 44100;
 inline constexpr int highestRate = 384000;
 inline constexpr int longestHold = 1000;
+inline constexpr double lowestRefresh = 10;
+inline constexpr double highestRefresh = 1000;
 
 struct Options {
     DotChoice choice;
     Mapping mapping;
-    int hold = 1;
+    std::optional<int> hold;  // samples each pixel of the path takes at least
+    double refresh = 60;      // frames a second asked for
     int rate = 48000;
     SampleFormat format = SampleFormat::pcm16;
     double seconds = 10;

@@ -12,12 +12,19 @@ namespace quorvel::audio {
 
 namespace {
 
-// Below this the picture flickers visibly.
-constexpr double steadyRefreshRate = 30;
+// Below this a scope's picture flickers visibly.
+constexpr double steadyRefreshRate = 50;
 
 std::string fixed(double value, int decimals) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+// As few digits as the number needs: 60, 59.94.
+std::string plain(double value) {
+    std::ostringstream text;
+    text << value;
     return text.str();
 }
 
@@ -26,11 +33,12 @@ int fail(const std::string& line, int status = failureStatus) {
     return status;
 }
 
-// What helps a frame that is played too seldom, leaving out what is already done.
-std::string flickerAdvice(const Options& options) {
+// What helps a picture that needs more samples than a frame holds, leaving
+// out what is already done.
+std::string overBudgetAdvice(const Options& options) {
     std::vector<std::string> helps;
     if (!options.choice.outline) helps.push_back("--outline");
-    if (options.hold > 1) helps.push_back("a smaller --hold");
+    if (options.hold) helps.push_back(*options.hold > 1 ? "a smaller --hold" : "no --hold");
     if (options.rate < highestRate) helps.push_back("a higher --rate (up to " + std::to_string(highestRate) + ")");
     helps.push_back("a picture with fewer dots");
     std::string text;
@@ -107,18 +115,36 @@ int failToWrite(const std::string& output, const std::string& reason) {
     return fail("cannot write " + output + ": " + reason + "; check that its folder exists and can be written to");
 }
 
-void reportFrame(const Options& options, std::size_t dotCount, std::size_t samplesPerFrame, const PathSummary& path) {
-    const double refreshRate = options.rate / static_cast<double>(samplesPerFrame);
+void reportFrame(const Options& options, std::size_t dotCount, const FramePlan& plan, std::size_t budget,
+                 const FramePlan& fastest) {
+    const double refreshRate = options.rate / static_cast<double>(plan.samples);
     std::cout << "dots: " << dotCount << "\n"
-              << "samples per frame: " << samplesPerFrame << " (each dot held " << options.hold << ", "
-              << samplesPerFrame - dotCount * static_cast<std::size_t>(options.hold) << " crossing jumps)\n"
-              << "refresh rate: " << fixed(refreshRate, 2) << " frames a second at " << options.rate
-              << " samples a second\n"
-              << "jumps: " << path.jumps << "; path length: " << fixed(path.length, 1)
-              << " pixels, dot to dot around the loop" << std::endl;
-    if (refreshRate < steadyRefreshRate) {
-        std::cout << "Below " << steadyRefreshRate << " frames a second the picture flickers; what helps: "
-                  << flickerAdvice(options) << "." << std::endl;
+              << "drawing: " << (options.choice.outline ? "outline, one closed path through the dots on the shapes' edges"
+                                                        : "dots, one closed path through every dot")
+              << "\n"
+              << "frame: " << plan.samples << " samples, refreshed " << fixed(refreshRate, 2) << " times a second at "
+              << options.rate << " samples a second\n"
+              << "speed: " << fixed(plan.drawingSpeed, 2) << " pixels a sample along " << fixed(plan.drawnLength, 1)
+              << " pixels of lines\n"
+              << "jumps: " << plan.jumps << " over " << fixed(plan.jumpLength, 1) << " pixels, crossed in "
+              << plan.jumpPeriods << " samples (" << fixed(100.0 * static_cast<double>(plan.jumpPeriods) /
+                                                               static_cast<double>(plan.samples), 1)
+              << " % of the frame)" << std::endl;
+    const bool flickers = refreshRate < steadyRefreshRate;
+    if (plan.overBudget) {
+        std::cout << "Drawn no faster than " << fixed(plan.highestSpeed, 2) << " pixels a sample, "
+                  << (options.hold ? "as --hold " + std::to_string(*options.hold) + " asks"
+                                   : std::string("which keeps its detail"))
+                  << ", the picture takes " << plan.samples
+                  << " samples, more than the " << budget << " of --refresh " << plain(options.refresh)
+                  << ": it is refreshed " << fixed(refreshRate, 2) << " times a second instead"
+                  << (flickers ? ", and flickers" : "") << "; what helps: " << overBudgetAdvice(options) << "."
+                  << std::endl;
+    } else if (flickers) {
+        std::cout << "Below " << steadyRefreshRate << " frames a second the picture flickers on a scope; what helps: "
+                  << "a higher --refresh (the picture fits in up to "
+                  << fixed(std::min(highestRefresh, options.rate / static_cast<double>(fastest.samples)), 2)
+                  << " frames a second at this rate)." << std::endl;
     }
 }
 

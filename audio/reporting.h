@@ -9,6 +9,7 @@
 
 #include <vellumar/bmp.h>
 #include "dot_order.h"
+#include "frame/frame_layout.h"
 #include "options.h"
 
 namespace quorvel::audio {
@@ -48,9 +49,12 @@ int failTooLongForWav(const Options& options);
 int failInterrupted(const std::string& output);
 int failToWrite(const std::string& output, const std::string& reason);
 
-// The frame's dots, samples, refresh rate and path, and what helps when the
-// picture flickers.
-void reportFrame(const Options& options, std::size_t dotCount, std::size_t samplesPerFrame, const PathSummary& path);
+// The frame's dots, drawing, samples, refresh rate, speed and jumps; when the
+// picture took more samples than the budget, or is refreshed so seldom that
+// it flickers, a line that says so and what helps. fastest: the plan of the
+// same drawing at the fewest samples that keep its detail.
+void reportFrame(const Options& options, std::size_t dotCount, const FramePlan& plan, std::size_t budget,
+                 const FramePlan& fastest);
 void reportPlaying(const std::string& device);
 void reportStopped();
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame);

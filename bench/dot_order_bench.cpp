@@ -6,14 +6,9 @@
 // apart: it also pays for the first touch of the memory the order uses, which
 // later runs find ready, as a program that orders once does not.
 //
-// Then the rules for crossing a jump, through the scope's model of a sound
-// card: for each rule the extra samples a frame takes, and how far the
-// filtered beam strays from the straight line between consecutive samples,
-// in pixels of the picture (the ringing).
-//
 //     dot_order_bench [--repetitions N]
 //
-// Prints two Markdown tables.
+// Prints a Markdown table.
 #include <time.h>
 
 #include <algorithm>
@@ -30,8 +25,6 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
-#include "audio_signal.h"
-#include "beam.h"
 #include "dot_order.h"
 #include "dot_pictures.h"
 
@@ -199,78 +192,6 @@ double median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
-struct CrossingCase {
-    std::string picture;
-    std::string rule;
-    std::vector<Dot> inOrder;
-    quorvel::audio::Crossing crossing;
-};
-
-std::vector<CrossingCase> crossingCases() {
-    struct Rule {
-        const char* name;
-        quorvel::audio::Crossing crossing;
-    };
-    const Rule rules[] = {{"one step", {1e9, false}}, {"even, 8 pixels", {8, false}}, {"even, 6 pixels", {6, false}},
-                          {"even, 4 pixels (chosen)", {4, false}}, {"even, 3 pixels", {3, false}},
-                          {"eased, 8 pixels", {8, true}}, {"eased, 6 pixels", {6, true}}, {"eased, 4 pixels", {4, true}}};
-    std::vector<CrossingCase> cases;
-    BMP picture;
-    for (const bool sample : {true, false}) {
-        if (sample) {
-            if (!picture.load(QUORVEL_SAMPLE)) std::exit(1);
-        } else {
-            quorvel::testing::drawStrokes(picture, 1);
-        }
-        const std::vector<Dot> dots = quorvel::audio::findDots(picture, {});
-        std::vector<Dot> inOrder;
-        for (const std::uint32_t index : quorvel::audio::orderDots(dots)) inOrder.push_back(dots[index]);
-        for (const Rule& rule : rules) {
-            cases.push_back({sample ? "sample" : "strokes (seed 1)", rule.name, inOrder, rule.crossing});
-        }
-    }
-    return cases;
-}
-
-struct RingingFigures {
-    std::size_t extraSamples = 0;
-    double largestStray = 0;  // pixels
-    double strayShare = 0;    // of the time
-};
-
-// One frame of a 256 x 256 picture at the default amplitude, played in a loop
-// through the sound card's filter; at each place the filtered beam is
-// compared with the straight line between the two samples around it.
-RingingFigures measureRinging(const CrossingCase& c) {
-    const quorvel::audio::Mapping mapping;
-    const std::vector<quorvel::audio::StereoSample> frame =
-        quorvel::audio::buildFrame(c.inOrder, 256, 256, mapping, 1, c.crossing);
-    std::vector<float> interleaved;
-    for (const auto& sample : frame) {
-        interleaved.push_back(static_cast<float>(sample.left));
-        interleaved.push_back(static_cast<float>(sample.right));
-    }
-    const double pixel = 2 * mapping.amplitude / 256;
-    RingingFigures figures;
-    figures.extraSamples = frame.size() - c.inOrder.size();
-    std::size_t place = 0;
-    std::size_t strayPlaces = 0;
-    quorvel::scope::reconstructSound(interleaved, [&](double left, double right) {
-        const std::size_t n = place / quorvel::scope::oversampling;
-        const double along = static_cast<double>(place % quorvel::scope::oversampling) / quorvel::scope::oversampling;
-        const auto& from = frame[n];
-        const auto& to = frame[(n + 1) % frame.size()];
-        const double stray = std::hypot(left - (from.left + along * (to.left - from.left)),
-                                        right - (from.right + along * (to.right - from.right))) /
-                             pixel;
-        figures.largestStray = std::max(figures.largestStray, stray);
-        if (stray > 0.5) ++strayPlaces;
-        ++place;
-    });
-    figures.strayShare = static_cast<double>(strayPlaces) / static_cast<double>(place);
-    return figures;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -324,12 +245,5 @@ int main(int argc, char** argv) {
                   << " |\n";
     }
 
-    std::cout << "\n| picture | crossing rule | extra samples a frame | largest ringing, pixels | time more than half a pixel off |\n"
-              << "|---|---|---:|---:|---:|\n";
-    for (const CrossingCase& c : crossingCases()) {
-        const RingingFigures figures = measureRinging(c);
-        std::cout << "| " << c.picture << " | " << c.rule << " | " << figures.extraSamples << " | " << std::fixed
-                  << std::setprecision(2) << figures.largestStray << " | " << figures.strayShare * 100 << " % |\n";
-    }
     return 0;
 }

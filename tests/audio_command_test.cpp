@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -103,12 +104,25 @@ Sound readSound(const fs::path& path) {
     return sound;
 }
 
-// The number after "samples per frame: " in the program's report.
-std::size_t reportedSamplesPerFrame(const std::string& out) {
-    const std::string label = "samples per frame: ";
+// The number after label in the program's report, 0 when it is not there.
+double reportedNumber(const std::string& out, const std::string& label) {
     const auto at = out.find(label);
     if (at == std::string::npos) return 0;
-    return std::stoul(out.substr(at + label.size()));
+    return std::stod(out.substr(at + label.size()));
+}
+
+// Distance from p to the segment a-b.
+double toSegment(Place p, Place a, Place b) {
+    const double dx = b.left - a.left, dy = b.right - a.right, squared = dx * dx + dy * dy;
+    const double t = squared > 0 ? std::clamp(((p.left - a.left) * dx + (p.right - a.right) * dy) / squared, 0.0, 1.0) : 0;
+    return std::hypot(p.left - a.left - t * dx, p.right - a.right - t * dy);
+}
+
+// Distance from p to the closed line through the frame's samples.
+double toFrame(Place p, const std::vector<Place>& frame) {
+    double nearest = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < frame.size(); ++i) nearest = std::min(nearest, toSegment(p, frame[i], frame[(i + 1) % frame.size()]));
+    return nearest;
 }
 
 std::vector<std::string> lines(const std::string& text) {
@@ -159,15 +173,17 @@ struct WavCase {
     std::vector<std::string> options;
     Expectation expected;
     int rate;
-    int format;         // libsndfile's subtype
-    double leastStep;   // of the format, in fractions of full scale
+    int format;               // libsndfile's subtype
+    double leastStep;         // of the format, in fractions of full scale
+    double refresh = 60;
+    double jumpCeiling = 1;   // the largest share of the frame the jumps may take
 };
 
 void PrintTo(const WavCase& c, std::ostream* out) { *out << c.name; }
 
 class AudioWav : public ::testing::TestWithParam<WavCase> {};
 
-TEST_P(AudioWav, WholeFramesReachingEveryDotAtItsPlace) {
+TEST_P(AudioWav, FramesOfTheBudgetDrawingEveryDotJumpsWithinTheirShare) {
     const WavCase& c = GetParam();
     ScratchDir dir;
     BMP picture;
@@ -189,7 +205,8 @@ TEST_P(AudioWav, WholeFramesReachingEveryDotAtItsPlace) {
         for (const double sample : sound.samples) largest = std::max(largest, std::abs(sample));
         EXPECT_DOUBLE_EQ(sound.peak, largest) << "the file's peak record";
     }
-    const std::size_t frameSize = reportedSamplesPerFrame(run.out);
+    const auto frameSize = static_cast<std::size_t>(reportedNumber(run.out, "frame: "));
+    EXPECT_EQ(frameSize, static_cast<std::size_t>(std::lround(c.rate / c.refresh))) << run.out;
     ASSERT_GT(frameSize, 0u) << run.out;
     const std::size_t count = sound.samples.size() / 2;
     ASSERT_GT(count, 0u);
@@ -199,34 +216,53 @@ TEST_P(AudioWav, WholeFramesReachingEveryDotAtItsPlace) {
         ASSERT_EQ(sound.samples[i], sound.samples[i - 2 * frameSize]) << "sample " << i / 2;
     }
 
-    // Every dot is reached in the first frame at its documented place.
+    // Every dot lies within a pixel of the beam, the samples joined by
+    // straight lines; a sample more than a pixel from every dot is on a jump.
     std::vector<Place> frame;
     for (std::size_t i = 0; i < frameSize; ++i) frame.push_back({sound.samples[2 * i], sound.samples[2 * i + 1]});
-    std::sort(frame.begin(), frame.end(), [](Place a, Place b) { return a.left < b.left; });
     const std::vector<Place> dots = expectedPlaces(picture, c.expected);
     ASSERT_FALSE(dots.empty());
-    EXPECT_GE(frameSize, dots.size());
+    const double pixel = 2 * c.expected.amplitude / std::max(picture.getWidth(), picture.getHeight());
     for (const Place dot : dots) {
-        const auto from = std::lower_bound(frame.begin(), frame.end(), dot.left - c.leastStep,
-                                           [](Place p, double value) { return p.left < value; });
-        const bool reached = std::any_of(from, frame.end(), [&](Place p) {
-            return p.left <= dot.left + c.leastStep && std::abs(p.right - dot.right) <= c.leastStep;
-        });
-        ASSERT_TRUE(reached) << "no sample at (" << dot.left << ", " << dot.right << ")";
+        ASSERT_LE(toFrame(dot, frame), pixel + c.leastStep) << "dot at (" << dot.left << ", " << dot.right << ")";
     }
+    std::size_t offThePicture = 0;
+    for (const Place sample : frame) {
+        const bool nearADot = std::any_of(dots.begin(), dots.end(), [&](Place dot) {
+            return std::hypot(sample.left - dot.left, sample.right - dot.right) <= pixel + c.leastStep;
+        });
+        if (!nearADot) ++offThePicture;
+    }
+    const double jumpShare = reportedNumber(run.out, "samples (") / 100;
+    EXPECT_LE(static_cast<double>(offThePicture), jumpShare * static_cast<double>(frameSize) + 0.5) << run.out;
+    EXPECT_LE(jumpShare, c.jumpCeiling) << run.out;
 }
 
 constexpr double pcm16Step = 1.0 / 32768;
 constexpr double pcm24Step = 1.0 / 8388608;
 
+// A 256 x 256 filled disc.
+void drawDisc(BMP& picture) {
+    blankPicture(picture);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 256; ++x) {
+            if ((x - 128) * (x - 128) + (y - 128) * (y - 128) <= 100 * 100) picture.pixelAt(x, y) = inkBlack;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, AudioWav,
     ::testing::Values(
-        WavCase{"Sample", [](BMP& p) { ASSERT_TRUE(p.load(QUORVEL_SAMPLE)); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"Sample", [](BMP& p) { ASSERT_TRUE(p.load(QUORVEL_SAMPLE)); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step,
+                60, 0.1},
+        WavCase{"DiscOutline", drawDisc, {"--outline"}, {false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step, 60, 0.1},
+        WavCase{"SparseField", [](BMP& p) { drawScatter(p, 50); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step},
         WavCase{"WidePcm24", drawWide, {"--format", "pcm24", "--rate", "96000"}, {}, 96000, SF_FORMAT_PCM_24, pcm24Step},
         WavCase{"TallFloatHalfAmplitude", drawTall, {"--format=float", "--rate=44100", "--amplitude=0.5"},
                 {false, false, 0.5}, 44100, SF_FORMAT_FLOAT, 1e-6},
-        WavCase{"Outline", drawWide, {"--outline"}, {false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"Outline", drawWide, {"--outline", "--refresh", "30"}, {false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step,
+                30},
         WavCase{"Invert", drawTall, {"--invert"}, {true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
         WavCase{"InvertedOutline", drawTall, {"--invert", "--outline"}, {true, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
         WavCase{"Swap", drawWide, {"--swap"}, {false, false, 0.9, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
@@ -237,29 +273,51 @@ INSTANTIATE_TEST_SUITE_P(
                 48000, SF_FORMAT_PCM_16, pcm16Step}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(AudioReport, SaysDotsSamplesRefreshRateJumpsPathAndFlicker) {
+TEST(AudioReport, SaysDotsDrawingFrameSpeedJumpsAndWhatWasDoneOverBudget) {
     ScratchDir dir;
     const auto run = runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.1", QUORVEL_SAMPLE, "out.wav"}, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     const std::vector<std::string> said = lines(run.out);
     ASSERT_EQ(said.size(), 6u) << run.out;
     EXPECT_EQ(said[0], "dots: 1631");
-    const std::size_t frameSize = reportedSamplesPerFrame(run.out);
-    const std::string rateLabel = "refresh rate: ";
-    ASSERT_TRUE(said[2].starts_with(rateLabel)) << said[2];
-    EXPECT_NEAR(std::stod(said[2].substr(rateLabel.size())), 48000.0 / frameSize, 0.005) << said[2];
-    EXPECT_TRUE(said[2].ends_with(" frames a second at 48000 samples a second")) << said[2];
-    EXPECT_TRUE(said[3].starts_with("jumps: ")) << said[3];
-    EXPECT_NE(said[3].find("path length: "), std::string::npos) << said[3];
-    // The sample's 1631 dots and more at 48000 samples a second fall short of 30 frames a second.
-    EXPECT_EQ(said[4], "Below 30 frames a second the picture flickers; what helps: --outline, a higher --rate (up to "
-                       "384000) or a picture with fewer dots.");
-    EXPECT_TRUE(said[5].starts_with("wrote out.wav: ")) << said[5];
+    EXPECT_EQ(said[1], "drawing: dots, one closed path through every dot");
+    EXPECT_EQ(said[2], "frame: 800 samples, refreshed 60.00 times a second at 48000 samples a second");
+    const double speed = reportedNumber(said[3], "speed: ");
+    const double drawn = reportedNumber(said[3], "a sample along ");
+    EXPECT_TRUE(said[3].ends_with(" pixels of lines")) << said[3];
+    const double jumpSamples = reportedNumber(said[4], "crossed in ");
+    EXPECT_TRUE(said[4].starts_with("jumps: ")) << said[4];
+    EXPECT_NEAR(reportedNumber(said[4], "samples ("), 100 * jumpSamples / 800, 0.05) << said[4];
+    // The lines are drawn in the samples the jumps leave, a sample a stretch between jumps aside.
+    const double jumps = reportedNumber(said[4], "jumps: ");
+    EXPECT_NEAR(drawn / speed, 800 - jumpSamples, jumps + 1) << said[3] << "\n" << said[4];
+    EXPECT_TRUE(said[5].starts_with("wrote out.wav: 6 frames, ")) << said[5];
 
-    const auto fast =
-        runTool(QUORVEL_AUDIO_PATH, {"--rate", "96000", "--seconds", "0.1", QUORVEL_SAMPLE, "fast.wav"}, dir.path());
-    EXPECT_EQ(fast.status, 0) << fast.err;
-    EXPECT_EQ(fast.out.find("flickers"), std::string::npos) << fast.out;
+    // --hold 2 caps the speed at half a pixel a sample: the frame grows, and says so.
+    const auto held =
+        runTool(QUORVEL_AUDIO_PATH, {"--hold", "2", "--seconds", "0.1", QUORVEL_SAMPLE, "held.wav"}, dir.path());
+    ASSERT_EQ(held.status, 0) << held.err;
+    const std::vector<std::string> heldSaid = lines(held.out);
+    ASSERT_EQ(heldSaid.size(), 7u) << held.out;
+    const double heldSamples = reportedNumber(heldSaid[2], "frame: ");
+    EXPECT_GE(heldSamples, 2 * reportedNumber(heldSaid[3], "a sample along "));
+    EXPECT_LE(reportedNumber(heldSaid[3], "speed: "), 0.5);
+    EXPECT_EQ(heldSaid[5], "Drawn no faster than 0.50 pixels a sample, as --hold 2 asks, the picture takes " +
+                               std::to_string(static_cast<int>(heldSamples)) + " samples, more than the 800 of --refresh 60: it is refreshed " +
+                               heldSaid[2].substr(heldSaid[2].find("refreshed ") + 10, 5) +
+                               " times a second instead, and flickers; what helps: --outline, a smaller --hold, a higher "
+                               "--rate (up to 384000) or a picture with fewer dots.");
+
+    // Asked for 30 frames a second, which the picture fits: the flicker line names the highest refresh it fits.
+    const auto slow =
+        runTool(QUORVEL_AUDIO_PATH, {"--refresh", "30", "--seconds", "0.1", QUORVEL_SAMPLE, "slow.wav"}, dir.path());
+    ASSERT_EQ(slow.status, 0) << slow.err;
+    const std::vector<std::string> slowSaid = lines(slow.out);
+    ASSERT_EQ(slowSaid.size(), 7u) << slow.out;
+    EXPECT_EQ(slowSaid[2], "frame: 1600 samples, refreshed 30.00 times a second at 48000 samples a second");
+    EXPECT_TRUE(slowSaid[5].starts_with("Below 50 frames a second the picture flickers on a scope; what helps: a higher "
+                                        "--refresh (the picture fits in up to ")) << slowSaid[5];
+    EXPECT_GT(reportedNumber(slowSaid[5], "fits in up to "), 60) << slowSaid[5];
 }
 
 struct FailureCase {
@@ -312,6 +370,7 @@ std::vector<FailureCase> refusals() {
         {"UnknownFormat", {"--format", "mp3", "in.bmp", "out.wav"}, "--format needs", 2},
         {"AmplitudeAboveFullScale", {"--amplitude", "1.5", "in.bmp", "out.wav"}, "--amplitude needs", 2},
         {"NoHold", {"--hold", "0", "in.bmp", "out.wav"}, "--hold needs", 2},
+        {"RefreshTooHigh", {"--refresh", "1001", "in.bmp", "out.wav"}, "--refresh needs frames a second from 10 to 1000", 2},
         {"NegativeSeconds", {"--seconds", "-1", "in.bmp", "out.wav"}, "--seconds needs", 2},
         {"DeviceWithoutPlay", {"--device", "hw:0", "in.bmp", "out.wav"}, "--device names", 2},
         {"MoreThanAWavHolds", {"--seconds", "10000", "--rate", "384000", "--format", "float", "in.bmp", "out.wav"},
@@ -439,7 +498,7 @@ TEST(AudioPlay, PlaysTheFilesFramesUntilCtrlCThenEndsWithSuccess) {
 #endif
 
 // The screen of quorvel-scope --beam from the sample's WAV: each dot lit, and
-// the light of the jumps between strokes dimmer than the dots.
+// the light of the jumps between strokes dimmer than the lines.
 TEST(AudioScope, BeamOnTheSampleWavLightsEveryDotJumpsDimmer) {
     ScratchDir dir;
     ASSERT_EQ(runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.2", QUORVEL_SAMPLE, "logo.wav"}, dir.path()).status, 0);
@@ -459,32 +518,34 @@ TEST(AudioScope, BeamOnTheSampleWavLightsEveryDotJumpsDimmer) {
         const quorvel::scope::BeamPlace at = quorvel::scope::soundPlace(dot.left, dot.right, side);
         const int x = static_cast<int>(at.x);
         const int y = static_cast<int>(at.y);
-        // A dot is about two screen pixels wide, and the filtered beam passes
-        // within a pixel of its centre.
+        // A dot is about two screen pixels wide, and the beam passes within a
+        // pixel of the picture of its centre; what lies more than two pixels
+        // of the picture from every dot is on a jump.
         int level = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) level = std::max<int>(level, view.pixelAt(x + dx, y + dy).green);
+        for (int dy = -2; dy <= 2; ++dy) {
+            for (int dx = -2; dx <= 2; ++dx) level = std::max<int>(level, view.pixelAt(x + dx, y + dy).green);
         }
         dotLevels.push_back(level);
-        for (int dy = -2; dy <= 2; ++dy) {
-            for (int dx = -2; dx <= 2; ++dx) nearDot[static_cast<std::size_t>((y + dy) * side + x + dx)] = true;
+        for (int dy = -4; dy <= 4; ++dy) {
+            for (int dx = -4; dx <= 4; ++dx) nearDot[static_cast<std::size_t>((y + dy) * side + x + dx)] = true;
         }
     }
     const int dimmestDot = *std::min_element(dotLevels.begin(), dotLevels.end());
     EXPECT_GT(dimmestDot, 0);
     std::sort(dotLevels.begin(), dotLevels.end());
     const int typicalDot = dotLevels[dotLevels.size() / 2];
-    int brightestElsewhere = 0;
-    int litElsewhere = 0;
+    std::vector<int> elsewhere;
     for (int y = 0; y < side; ++y) {
         for (int x = 0; x < side; ++x) {
             if (nearDot[static_cast<std::size_t>(y * side + x)] || view.pixelAt(x, y).green == 0) continue;
-            brightestElsewhere = std::max<int>(brightestElsewhere, view.pixelAt(x, y).green);
-            ++litElsewhere;
+            elsewhere.push_back(view.pixelAt(x, y).green);
         }
     }
-    EXPECT_GT(litElsewhere, 0);  // the jumps show, faintly
-    EXPECT_LT(brightestElsewhere, typicalDot / 2) << "dots " << dimmestDot << " to " << dotLevels.back();
+    ASSERT_FALSE(elsewhere.empty());  // the jumps show, faintly
+    // A short jump is crossed about as fast as the lines are drawn; the rest
+    // are fainter.
+    std::sort(elsewhere.begin(), elsewhere.end());
+    EXPECT_LT(elsewhere[elsewhere.size() * 9 / 10], typicalDot / 2) << "dots " << dimmestDot << " to " << dotLevels.back();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 // quorvel-audio's logic without audio I/O: which pixels are dots, the order
-// they are drawn in, the mapping to deflections, the jump crossing and the
-// bytes of a frame.
+// they are drawn in, the mapping to deflections and the bytes of a frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -173,36 +172,6 @@ TEST(AudioMapping, UprightCentredAspectKeptThenSwappedAndFlipped) {
     }
 }
 
-TEST(AudioFrame, DotsHeldThenJumpsCrossedInShortEvenSteps) {
-    const int side = 64;
-    const std::vector<Dot> inOrder{{10, 10}, {11, 11}, {14, 11}, {40, 11}, {40, 30}};
-    const Mapping mapping;
-    const double pitch = 2 * mapping.amplitude / side;  // a pixel, in fractions of full scale
-    const std::vector<StereoSample> frame = buildFrame(inOrder, side, side, mapping, 3);
-
-    // Pixel step and a move of 3: no crossing; 26 and 19: 6 and 4 extra
-    // samples; back to the first, 30 x 20 pixels: 36.06 / 4 -> 10 steps, 9 extra.
-    const std::vector<int> extra{0, 0, 6, 4, 9};
-    ASSERT_EQ(frame.size(), inOrder.size() * 3 + 6 + 4 + 9);
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < inOrder.size(); ++i) {
-        const StereoSample dot = deflectionAt(inOrder[i].x, inOrder[i].y, side, side, mapping);
-        for (int held = 0; held < 3; ++held) EXPECT_EQ(frame[at++], dot) << i;
-        EXPECT_EQ(crossingSamples(inOrder[i], inOrder[(i + 1) % inOrder.size()], {}), extra[i]);
-        at += static_cast<std::size_t>(extra[i]);
-    }
-    // No step of the frame, the loop's closing one included, is longer than 4 pixels.
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-        const StereoSample& a = frame[i];
-        const StereoSample& b = frame[(i + 1) % frame.size()];
-        EXPECT_LE(std::hypot(b.left - a.left, b.right - a.right), 4 * pitch + 1e-12) << i;
-    }
-    // The steps of one crossing are even: 26 pixels in 7 steps.
-    const double step = frame[3 * 3 + 1].left - frame[3 * 3].left;
-    EXPECT_NEAR(step, 26.0 / 7 * pitch, 1e-12);
-    EXPECT_NEAR(frame[3 * 3 + 6].left - frame[3 * 3 + 5].left, step, 1e-12);
-}
-
 TEST(AudioSamples, IntegerSamplesRoundAndStayInRange) {
     struct Case {
         double value;
@@ -233,6 +202,9 @@ TEST(AudioSamples, WholeFramesThatFitAndAtLeastOne) {
     EXPECT_EQ(framesFor(10, 48000, 1693), 283);  // 480000 / 1693 = 283.5
     EXPECT_EQ(framesFor(1, 48000, 48000), 1);
     EXPECT_EQ(framesFor(0.001, 48000, 1000), 1);
+    EXPECT_EQ(samplesPerFrame(48000, 60), 800u);
+    EXPECT_EQ(samplesPerFrame(44100, 60), 735u);
+    EXPECT_EQ(samplesPerFrame(44100, 59.94), 736u);  // 735.7
 }
 
 }  // namespace
