@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,8 +15,12 @@ namespace vellumar::detail {
 
 class ByteSource {
 public:
-    explicit ByteSource(std::FILE* stream) : file(stream) {}
-    explicit ByteSource(std::span<const std::uint8_t> memory) : bytes(memory) {}
+    // A stream, with the whole size of its file when that is known beforehand.
+    ByteSource(std::FILE* stream, std::optional<std::uint64_t> fileSize) : file(stream), knownSize(fileSize) {}
+    explicit ByteSource(std::span<const std::uint8_t> memory) : bytes(memory), knownSize(memory.size()) {}
+
+    // All the bytes there are, counted from the start; empty when unknown.
+    std::optional<std::uint64_t> size() const { return knownSize; }
 
     // Copies up to count bytes to destination and gives how many came; fewer
     // than count only where the bytes end, which is then met.
@@ -71,6 +76,7 @@ private:
 
     std::FILE* file = nullptr;
     std::span<const std::uint8_t> bytes;
+    std::optional<std::uint64_t> knownSize;
     std::size_t at = 0;
     bool endReached = false;
 };

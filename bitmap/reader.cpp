@@ -5,18 +5,20 @@
 //   3. the colour table or the colour masks, and any extra data;
 //   4. the rows, bottom-up, each decoded straight into its row of the grid.
 // Every value in the file is hostile until checked: sizes are tested in 64-bit
-// arithmetic, against the format and the caller's limits, before anything is
-// allocated, and the bytes, from a file or from
+// arithmetic, against the format, the caller's limits and, where it is known,
+// the file's own size, before anything is allocated, and the bytes, from a file or from
 // memory, are read strictly in order and never past their end.
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 #include <optional>
 #include <span>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <vellumar/bmp.h>
@@ -78,6 +80,14 @@ struct Layout {
     std::int64_t headerTail = 0;    // info header bytes past the 40 read, skipped before a colour table
     int tableEntries = 0;           // colour-table entries the file holds, at 1, 4 and 8 bits
     std::int64_t extraBytes = 0;    // bytes no one reads before the rows, skipped with a warning when positive
+
+    // Where the rows begin, counted from the file's first byte, once all
+    // that stands before them is read.
+    std::int64_t rowsOffset() const {
+        const std::int64_t beforeExtra = detail::headersSize + headerTail + 4 * std::int64_t{tableEntries} +
+                                         (fileMasks ? detail::tableSize(16) : 0);
+        return beforeExtra + std::max<std::int64_t>(extraBytes, 0);
+    }
 };
 
 // What the first step makes of a file, for load and readBmpInfo alike: its
@@ -207,7 +217,40 @@ void checkValues(HeaderVerdict& verdict, const std::string& name, const LoadLimi
     }
 }
 
-// The whole first step: the headers read and checked.
+// A picture that no file far too short for it may make the reader allocate:
+// its grid is 16 MiB. Smaller ones are read as far as their file goes.
+constexpr std::int64_t pixelsWorthWeighing = std::int64_t{1} << 22;
+// A file cut short, by a download that stopped or a disk that filled, still
+// holds what came before the cut, and the reader keeps its rows. One that
+// holds less than this part of its pixel data would leave at most a sliver of
+// rows in a grid of the whole declared size: such a file is refused.
+constexpr std::int64_t leastPartHeld = 256;
+
+// A file whose whole size is known, weighed against the pixel data its
+// headers declare before any memory is taken for them.
+void weighAgainstSize(HeaderVerdict& verdict, const std::string& name, std::optional<std::uint64_t> fileSize) {
+    const Layout& layout = verdict.layout;
+    // A size smaller than the headers already read is no size (some special
+    // files give 0), and a small picture costs little however short its file.
+    if (!fileSize || *fileSize < static_cast<std::uint64_t>(detail::headersSize) ||
+        std::int64_t{layout.width} * layout.height <= pixelsWorthWeighing) {
+        return;
+    }
+    // Both fit in 63 bits: the file's pixel data is checked to be below 2^31 bytes.
+    const std::int64_t needed = layout.height * detail::paddedRowLength(layout.width, layout.depth);
+    const std::int64_t held =
+        std::clamp<std::int64_t>(static_cast<std::int64_t>(std::min<std::uint64_t>(*fileSize, INT64_MAX)) -
+                                     layout.rowsOffset(),
+                                 0, needed);
+    if (held >= needed / leastPartHeld) return;
+    verdict.refusal = MessageCode::PixelDataMissing;
+    verdict.message = {name + " holds only " + std::to_string(held) + " of the " + std::to_string(needed) +
+                       " bytes its " + std::to_string(layout.width) + " x " + std::to_string(layout.height) +
+                       " pixels need."};
+}
+
+// The whole first step: the headers read and checked, and, when the bytes'
+// size is known, weighed against it.
 HeaderVerdict examineHeaders(ByteSource& source, const std::string& name, const LoadLimits& limits) {
     HeaderVerdict verdict;
     verdict.refusal = readFields(source, verdict.records);
@@ -220,6 +263,7 @@ HeaderVerdict examineHeaders(ByteSource& source, const std::string& name, const 
             break;
         default:
             checkValues(verdict, name, limits);
+            if (verdict.accepted()) weighAgainstSize(verdict, name, source.size());
             break;
     }
     return verdict;
@@ -333,15 +377,28 @@ std::optional<BmpInfo> infoFrom(ByteSource& source, const std::string& name, con
     return BmpInfo{verdict.layout.width, verdict.layout.height, verdict.layout.depth};
 }
 
+// The size of a plain file, read before it is opened; empty for anything
+// else (a pipe, a device), whose bytes are only known as they come.
+std::optional<std::uint64_t> plainFileSize(const char* fileName) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(fileName, error)) return std::nullopt;
+    const std::uintmax_t size = std::filesystem::file_size(fileName, error);
+    if (error) return std::nullopt;
+    return size;
+}
+
 // The file named, open for reading; null, after the message, when it cannot
-// be opened or no name was given. refusal says which.
+// be opened or no name was given. refusal says which. A folder is not opened:
+// some systems let it be, and its reads then fail as a corrupted file's would.
 detail::FileStream openInput(const char* fileName, MessageCode& refusal) {
     if (fileName == nullptr) {
         refusal = MessageCode::NoFileName;
         report(refusal, {"No file name was given for input."});
         return nullptr;
     }
-    detail::FileStream stream = detail::openFile(fileName, "rb");
+    std::error_code notFolder;
+    detail::FileStream stream =
+        std::filesystem::is_directory(fileName, notFolder) ? nullptr : detail::openFile(fileName, "rb");
     if (!stream) {
         refusal = MessageCode::CannotOpen;
         report(refusal, {std::string("Cannot open file ") + fileName + " for input."});
@@ -432,7 +489,7 @@ bool BMP::load(const char* fileName, const LoadLimits& limits) {
         static_cast<void>(resize(1, 1));
         return false;
     }
-    ByteSource source(stream.get());
+    ByteSource source(stream.get(), plainFileSize(fileName));
     return detail::Reader::load(*this, source, fileName, limits);
 }
 
@@ -446,7 +503,7 @@ bool BMP::load(std::span<const std::uint8_t> bytes, const LoadLimits& limits, co
 std::optional<BmpInfo> readBmpInfo(const char* fileName, MessageCode& refusal, const LoadLimits& limits) {
     detail::FileStream stream = openInput(fileName, refusal);
     if (!stream) return std::nullopt;
-    ByteSource source(stream.get());
+    ByteSource source(stream.get(), plainFileSize(fileName));
     return infoFrom(source, fileName, limits, refusal);
 }
 

@@ -229,8 +229,10 @@ TEST(ReadBmpInfo, RefusesAMissingFileWithLoadsMessage) {
 }
 
 TEST(ReadBmpInfo, TakesNoMemoryForThePicture) {
-    // 16000 x 16000 pixels at 24 bits, a gigabyte once loaded, and no row after the headers.
-    const Bytes headers = fileHeaders(24, 16000, 16000, 54).start().bytes;
+    // 16000 x 16000 pixels at 24 bits, a gigabyte once loaded, and only the
+    // 63 rows after the headers that a file must hold not to be refused as
+    // far too short (a 256th of them).
+    const Bytes headers = fileHeaders(24, 16000, 16000, 54).start().repeat(0, 63 * 48000).bytes;
     const ScratchFile file("huge", headers);
     const ExactBytes bytes(headers);
     for (const auto& [form, readInfo] : infoForms(file.name(), bytes.span())) {

@@ -102,6 +102,13 @@ std::vector<CodeCase> codeCases() {
              EXPECT_EQ(image.getLoadError(), MessageCode::CannotOpen);
          },
          {"Vellumar Error: Cannot open file " + missing + " for input."}},
+        {MessageCode::CannotOpen, "load of a folder",
+         [] {
+             BMP image;
+             EXPECT_FALSE(image.load("/"));
+             EXPECT_EQ(image.getLoadError(), MessageCode::CannotOpen);
+         },
+         {"Vellumar Error: Cannot open file / for input."}},
         {MessageCode::CannotOpen, "save into a missing folder",
          [missing] { EXPECT_FALSE(BMP().save(missing.c_str())); },
          {"Vellumar Error: Cannot open file " + missing + " for output."}},
@@ -177,6 +184,12 @@ std::vector<CodeCase> codeCases() {
         {MessageCode::PixelDataShort, "headers without rows",
          [] { loadExpecting(withoutRows(), MessageCode::PixelDataShort); },
          {"Vellumar Error: Could not read proper amount of data."}},
+        {MessageCode::PixelDataMissing, "62 bytes declaring 1 x 2^28 pixels",
+         [] {
+             loadExpecting(fileHeaders(1, 1, 1 << 28, 62).start().entry(0, 0, 0).entry(255, 255, 255).bytes,
+                           MessageCode::PixelDataMissing);
+         },
+         {"Vellumar Error: code.bmp holds only 0 of the 1073741824 bytes its 1 x 268435456 pixels need."}},
         {MessageCode::TableUnderspecified, "a 1-bit file with bfOffBits 61",
          [] { loadExpecting(oneBitOffset61(), MessageCode::None); },
          {"Vellumar Warning: file code.bmp has an underspecified",
@@ -247,7 +260,7 @@ TEST(MessageCodes, EachCodeComesWithItsMessageAndNoOther) {
         given.insert(c.code);
     }
     if (!haveFullDevice()) given.insert(MessageCode::WriteFailed);  // not to be given here
-    for (int code = 1; code <= static_cast<int>(MessageCode::NoSuchTableEntry); ++code) {
+    for (int code = 1; code <= static_cast<int>(MessageCode::PixelDataMissing); ++code) {
         EXPECT_TRUE(given.contains(static_cast<MessageCode>(code))) << "no case gives code " << code;
     }
 }

@@ -48,7 +48,7 @@ TEST(ReadExact, StoresOnlyWholeItemsAndFailsOnceTheSourceHasEnded) {
     const ScratchFile scratch("read_exact", tenBytes);
     std::FILE* file = std::fopen(scratch.name(), "rb");
     ASSERT_NE(file, nullptr);
-    vellumar::detail::ByteSource fromFile(file);
+    vellumar::detail::ByteSource fromFile(file, tenBytes.size());
     {
         SCOPED_TRACE("from a file");
         readFrom(fromFile);

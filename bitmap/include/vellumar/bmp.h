@@ -110,6 +110,10 @@ enum class MessageCode : int {
     NoColorTable = 23,      // "Attempted to access color table for a BMP object" ... (or "change", or "create
                             // color table at a bit depth that does not require a color table")
     NoSuchTableEntry = 24,  // "Requested color number N is outside the allowed" ...
+
+    // An error of load and readBmpInfo, after the others of the headers.
+    PixelDataMissing = 25,  // "<file> holds only N of the M bytes its W x H pixels need." (a file far too
+                            // short for the picture it declares, refused before anything is allocated)
 };
 
 // One library message as it is reported.
@@ -250,6 +254,12 @@ public:
     // Reads a BMP file into the object; false when the file cannot be opened,
     // its headers are refused or its pixel data ends early. getLoadError()
     // then tells which. A file larger than the object's limits is refused.
+    // So is a file of known size (a plain file, or bytes in memory) that
+    // holds less than a 256th of the pixel data its headers declare for more
+    // than 2^22 pixels: no cut file is worth a grid that large, and a few
+    // bytes cannot make the reader take it. A file merely cut short, or one
+    // whose size cannot be known beforehand (a pipe), is read as far as it
+    // goes. A folder cannot be opened.
     [[nodiscard]] bool load(const char* fileName);
     // The same, with limits for this load only.
     [[nodiscard]] bool load(const char* fileName, const LoadLimits& limits);
@@ -337,8 +347,9 @@ struct BmpInfo {
 // alone: no pixel is decoded and nothing is allocated for them. Empty, with
 // load's message, for every file load refuses by its headers (one it cannot
 // open, without a BMP signature, cut inside the headers, declaring what load
-// does not read, or larger than the default limits); nothing is reported for
-// headers it accepts. A file whose data ends early still gives its info.
+// does not read, larger than the default limits, or far too short for what
+// it declares); nothing is reported for headers it accepts. A file whose data
+// ends early still gives its info.
 [[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(const char* fileName);
 [[nodiscard]] VELLUMAR_API std::optional<BmpInfo> readBmpInfo(std::span<const std::uint8_t> bytes,
                                                               const char* name = memoryName);
