@@ -19,7 +19,10 @@
 #include <vellumar/bmp.h>
 #include "audio_signal.h"
 #include "dot_order.h"
+#include "frame/centre_strokes.h"
 #include "frame/frame_layout.h"
+#include "frame/stroke_order.h"
+#include "frame/thinning.h"
 #include "options.h"
 #include "reporting.h"
 #include "same_file.h"
@@ -54,10 +57,19 @@ int run(const Options& options) {
     const std::vector<quorvel::Dot> dots = findDots(picture, options.choice, mostDots);
     if (dots.empty()) return failNoDots(inputName, options.choice.invert);
     if (dots.size() > mostDots) return failTooManyDots(inputName, mostDots);
-    std::vector<quorvel::Dot> inOrder;
-    inOrder.reserve(dots.size());
-    for (const std::uint32_t index : orderDots(dots)) inOrder.push_back(dots[index]);
-    const Drawing drawing = loopDrawing(inOrder, Entry{});
+    DrawingFigures figures{dots.size()};
+    Drawing drawing;
+    if (options.thin) {
+        const std::vector<quorvel::Dot> centre = thinToCentreLines(dots);
+        drawing = orderStrokes(strokesOfCentreLines(centre), Entry{});
+        figures.strokes = drawing.size();
+        figures.centrePixels = centre.size();
+    } else {
+        std::vector<quorvel::Dot> inOrder;
+        inOrder.reserve(dots.size());
+        for (const std::uint32_t index : orderDots(dots)) inOrder.push_back(dots[index]);
+        drawing = loopDrawing(inOrder, Entry{});
+    }
 
     const double highestSpeed = options.hold ? std::min(highestDrawingSpeed, 1.0 / *options.hold) : highestDrawingSpeed;
     const std::size_t budget = samplesPerFrame(options.rate, options.refresh);
@@ -66,7 +78,7 @@ int run(const Options& options) {
     const std::vector<StereoSample> frame =
         signalOf(layOutFrame(drawing, plan), picture.getWidth(), picture.getHeight(), options.mapping);
     const std::vector<std::uint8_t> frameBytes = encodeFrame(frame, options.format);
-    reportFrame(options, dots.size(), plan, budget, planFrame(drawing, 0, highestSpeed));
+    reportFrame(options, figures, plan, budget, planFrame(drawing, 0, highestSpeed));
 
 #ifdef QUORVEL_HAVE_ALSA
     if (options.play) {

@@ -38,6 +38,7 @@ void printUsage(std::ostream& out) {
            "Options:\n"
            "  --invert            draw the other pixels (red value not 0)\n"
            "  --outline           draw only the dots on a shape's edge\n"
+           "  --thin              draw the shapes' centre lines, each line once\n"
            "  --amplitude A       the picture's half-width, a fraction of full scale (default 0.9)\n"
            "  --swap              X on the right channel and Y on the left\n"
            "  --flip-x            mirror the picture left to right\n"
@@ -75,6 +76,8 @@ Options parseOptions(int argc, char** argv) {
             flag(options.choice.invert);
         } else if (argument == "--outline") {
             flag(options.choice.outline);
+        } else if (argument == "--thin") {
+            flag(options.thin);
         } else if (argument == "--swap") {
             flag(options.mapping.swap);
         } else if (argument == "--flip-x") {
@@ -134,6 +137,9 @@ Options parseOptions(int argc, char** argv) {
                                       : "expected two file names, input.bmp and output.wav (or --play input.bmp)"};
     }
     if (options.device && !options.play) throw BadCommand{"--device names the device --play plays on"};
+    if (options.thin && options.choice.outline) {
+        throw BadCommand{"--thin draws the centre lines and --outline the edges; give one of them"};
+    }
     return options;
 }
 

@@ -20,6 +20,7 @@ inline constexpr double highestRefresh = 1000;
 
 struct Options {
     DotChoice choice;
+    bool thin = false;  // the shapes' centre lines, drawn as strokes
     Mapping mapping;
     std::optional<int> hold;  // samples each pixel of the path takes at least
     double refresh = 60;      // frames a second asked for

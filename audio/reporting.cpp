@@ -37,7 +37,10 @@ int fail(const std::string& line, int status = failureStatus) {
 // out what is already done.
 std::string overBudgetAdvice(const Options& options) {
     std::vector<std::string> helps;
-    if (!options.choice.outline) helps.push_back("--outline");
+    if (!options.thin && !options.choice.outline) {
+        helps.push_back("--thin");
+        helps.push_back("--outline");
+    }
     if (options.hold) helps.push_back(*options.hold > 1 ? "a smaller --hold" : "no --hold");
     if (options.rate < highestRate) helps.push_back("a higher --rate (up to " + std::to_string(highestRate) + ")");
     helps.push_back("a picture with fewer dots");
@@ -115,12 +118,16 @@ int failToWrite(const std::string& output, const std::string& reason) {
     return fail("cannot write " + output + ": " + reason + "; check that its folder exists and can be written to");
 }
 
-void reportFrame(const Options& options, std::size_t dotCount, const FramePlan& plan, std::size_t budget,
+void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,
                  const FramePlan& fastest) {
     const double refreshRate = options.rate / static_cast<double>(plan.samples);
-    std::cout << "dots: " << dotCount << "\n"
-              << "drawing: " << (options.choice.outline ? "outline, one closed path through the dots on the shapes' edges"
-                                                        : "dots, one closed path through every dot")
+    std::cout << "dots: " << drawing.dots << "\n"
+              << "drawing: "
+              << (options.thin ? "thin, " + std::to_string(drawing.strokes) + (drawing.strokes == 1 ? " stroke" : " strokes") + " along the shapes' centre lines (" +
+                                     std::to_string(drawing.centrePixels) +
+                                     (drawing.centrePixels == 1 ? " pixel), each drawn once" : " pixels), each drawn once")
+                  : options.choice.outline ? std::string("outline, one closed path through the dots on the shapes' edges")
+                                           : std::string("dots, one closed path through every dot"))
               << "\n"
               << "frame: " << plan.samples << " samples, refreshed " << fixed(refreshRate, 2) << " times a second at "
               << options.rate << " samples a second\n"

@@ -53,7 +53,12 @@ int failToWrite(const std::string& output, const std::string& reason);
 // picture took more samples than the budget, or is refreshed so seldom that
 // it flickers, a line that says so and what helps. fastest: the plan of the
 // same drawing at the fewest samples that keep its detail.
-void reportFrame(const Options& options, std::size_t dotCount, const FramePlan& plan, std::size_t budget,
+struct DrawingFigures {
+    std::size_t dots = 0;
+    std::size_t strokes = 0;       // with --thin
+    std::size_t centrePixels = 0;  // with --thin
+};
+void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,
                  const FramePlan& fastest);
 void reportPlaying(const std::string& device);
 void reportStopped();

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numbers>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -177,6 +178,7 @@ struct WavCase {
     double leastStep;         // of the format, in fractions of full scale
     double refresh = 60;
     double jumpCeiling = 1;   // the largest share of the frame the jumps may take
+    double reach = 0;         // pixels beyond the one every dot is within, for centre lines
 };
 
 void PrintTo(const WavCase& c, std::ostream* out) { *out << c.name; }
@@ -217,14 +219,17 @@ TEST_P(AudioWav, FramesOfTheBudgetDrawingEveryDotJumpsWithinTheirShare) {
     }
 
     // Every dot lies within a pixel of the beam, the samples joined by
-    // straight lines; a sample more than a pixel from every dot is on a jump.
+    // straight lines; for centre lines, within the pen's width, as a line's
+    // end stops about half the pen short of its round cap. A sample more than
+    // a pixel from every dot is on a jump.
     std::vector<Place> frame;
     for (std::size_t i = 0; i < frameSize; ++i) frame.push_back({sound.samples[2 * i], sound.samples[2 * i + 1]});
     const std::vector<Place> dots = expectedPlaces(picture, c.expected);
     ASSERT_FALSE(dots.empty());
     const double pixel = 2 * c.expected.amplitude / std::max(picture.getWidth(), picture.getHeight());
     for (const Place dot : dots) {
-        ASSERT_LE(toFrame(dot, frame), pixel + c.leastStep) << "dot at (" << dot.left << ", " << dot.right << ")";
+        ASSERT_LE(toFrame(dot, frame), (1 + c.reach) * pixel + c.leastStep)
+            << "dot at (" << dot.left << ", " << dot.right << ")";
     }
     std::size_t offThePicture = 0;
     for (const Place sample : frame) {
@@ -241,6 +246,29 @@ TEST_P(AudioWav, FramesOfTheBudgetDrawingEveryDotJumpsWithinTheirShare) {
 constexpr double pcm16Step = 1.0 / 32768;
 constexpr double pcm24Step = 1.0 / 8388608;
 
+// Thick letters "HOL", as a round pen 7 pixels wide draws them, 256 x 256.
+void drawThickLetters(BMP& picture) {
+    blankPicture(picture);
+    const auto pen = [&](int x, int y) {
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                if (dx * dx + dy * dy <= 9) ink(picture, x + dx, y + dy);
+            }
+        }
+    };
+    for (int y = 90; y <= 170; ++y) {
+        pen(30, y);
+        pen(80, y);
+        pen(190, y);
+    }
+    for (int x = 30; x <= 80; ++x) pen(x, 130);
+    for (int x = 190; x <= 235; ++x) pen(x, 170);
+    for (int degree = 0; degree < 360; ++degree) {
+        const double angle = degree * std::numbers::pi / 180;
+        pen(static_cast<int>(std::lround(135 + 25 * std::cos(angle))), static_cast<int>(std::lround(130 + 40 * std::sin(angle))));
+    }
+}
+
 // A 256 x 256 filled disc.
 void drawDisc(BMP& picture) {
     blankPicture(picture);
@@ -256,6 +284,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WavCase{"Sample", [](BMP& p) { ASSERT_TRUE(p.load(QUORVEL_SAMPLE)); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step,
                 60, 0.1},
+        WavCase{"ThickLettersThin", drawThickLetters, {"--thin"}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step, 60, 0.1, 6},
         WavCase{"DiscOutline", drawDisc, {"--outline"}, {false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step, 60, 0.1},
         WavCase{"SparseField", [](BMP& p) { drawScatter(p, 50); }, {}, {}, 48000, SF_FORMAT_PCM_16, pcm16Step},
         WavCase{"WidePcm24", drawWide, {"--format", "pcm24", "--rate", "96000"}, {}, 96000, SF_FORMAT_PCM_24, pcm24Step},
@@ -293,6 +322,13 @@ TEST(AudioReport, SaysDotsDrawingFrameSpeedJumpsAndWhatWasDoneOverBudget) {
     EXPECT_NEAR(drawn / speed, 800 - jumpSamples, jumps + 1) << said[3] << "\n" << said[4];
     EXPECT_TRUE(said[5].starts_with("wrote out.wav: 6 frames, ")) << said[5];
 
+    const auto thin = runTool(QUORVEL_AUDIO_PATH, {"--thin", "--seconds", "0.1", QUORVEL_SAMPLE, "thin.wav"}, dir.path());
+    ASSERT_EQ(thin.status, 0) << thin.err;
+    const std::string thinDrawing = lines(thin.out).at(1);
+    EXPECT_TRUE(thinDrawing.starts_with("drawing: thin, ") && thinDrawing.ends_with(" pixels), each drawn once"))
+        << thinDrawing;
+    EXPECT_GT(reportedNumber(thinDrawing, "drawing: thin, "), 1) << thinDrawing;
+
     // --hold 2 caps the speed at half a pixel a sample: the frame grows, and says so.
     const auto held =
         runTool(QUORVEL_AUDIO_PATH, {"--hold", "2", "--seconds", "0.1", QUORVEL_SAMPLE, "held.wav"}, dir.path());
@@ -305,7 +341,7 @@ TEST(AudioReport, SaysDotsDrawingFrameSpeedJumpsAndWhatWasDoneOverBudget) {
     EXPECT_EQ(heldSaid[5], "Drawn no faster than 0.50 pixels a sample, as --hold 2 asks, the picture takes " +
                                std::to_string(static_cast<int>(heldSamples)) + " samples, more than the 800 of --refresh 60: it is refreshed " +
                                heldSaid[2].substr(heldSaid[2].find("refreshed ") + 10, 5) +
-                               " times a second instead, and flickers; what helps: --outline, a smaller --hold, a higher "
+                               " times a second instead, and flickers; what helps: --thin, --outline, a smaller --hold, a higher "
                                "--rate (up to 384000) or a picture with fewer dots.");
 
     // Asked for 30 frames a second, which the picture fits: the flicker line names the highest refresh it fits.
@@ -370,6 +406,7 @@ std::vector<FailureCase> refusals() {
         {"UnknownFormat", {"--format", "mp3", "in.bmp", "out.wav"}, "--format needs", 2},
         {"AmplitudeAboveFullScale", {"--amplitude", "1.5", "in.bmp", "out.wav"}, "--amplitude needs", 2},
         {"NoHold", {"--hold", "0", "in.bmp", "out.wav"}, "--hold needs", 2},
+        {"ThinAndOutline", {"--thin", "--outline", "in.bmp", "out.wav"}, "give one of them", 2},
         {"RefreshTooHigh", {"--refresh", "1001", "in.bmp", "out.wav"}, "--refresh needs frames a second from 10 to 1000", 2},
         {"NegativeSeconds", {"--seconds", "-1", "in.bmp", "out.wav"}, "--seconds needs", 2},
         {"DeviceWithoutPlay", {"--device", "hw:0", "in.bmp", "out.wav"}, "--device names", 2},

@@ -5,11 +5,16 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <ostream>
+#include <string>
 #include <vector>
 
+#include "frame/centre_strokes.h"
 #include "frame/drawing.h"
 #include "frame/frame_layout.h"
 #include "frame/jump.h"
+#include "frame/stroke_order.h"
+#include "frame/thinning.h"
 
 namespace {
 
@@ -158,5 +163,64 @@ TEST(LoopDrawing, StartsNearTheEntryKeepsItsHeadingAndCutsAtJumps) {
     EXPECT_EQ(backwards[1].places, (std::vector<Place>{{9, 1}, {9, 0}}));
     EXPECT_EQ(backwards[2].places, (std::vector<Place>{{2, 0}}));
 }
+
+// Thick shapes of known centre lines: a ring 11 pixels wide round a circle of
+// radius 35, and a cross of two bars 9 pixels wide and 81 long, as a pen 9
+// pixels wide draws along lines of 72.
+struct ThickShape {
+    const char* name;
+    bool (*inside)(int x, int y);
+    double (*offCentre)(double x, double y);  // distance to the centre line
+    double centreLength;
+};
+
+void PrintTo(const ThickShape& shape, std::ostream* out) { *out << shape.name; }
+
+class Thin : public ::testing::TestWithParam<ThickShape> {};
+
+TEST_P(Thin, StrokesOnTheCentreLineEachDrawnOnce) {
+    const ThickShape& shape = GetParam();
+    std::vector<quorvel::Dot> dots;
+    for (int y = 0; y < 128; ++y) {
+        for (int x = 0; x < 128; ++x) {
+            if (shape.inside(x, y)) dots.push_back({x, y});
+        }
+    }
+    const std::vector<quorvel::Dot> centre = thinToCentreLines(dots);
+    const Drawing drawing = orderStrokes(strokesOfCentreLines(centre), Entry{});
+    double drawn = 0;
+    for (const Stroke& stroke : drawing) {
+        drawn += stroke.length();
+        for (const Place place : stroke.places) EXPECT_LE(shape.offCentre(place.x, place.y), 1) << place.x << ", " << place.y;
+    }
+    // Once: the strokes together are as long as the centre line, give or
+    // take the jogs of a line of pixels; twice would be twice as long.
+    EXPECT_NEAR(drawn, shape.centreLength, 0.05 * shape.centreLength);
+
+    // And the frame draws them: every centre pixel within a pixel of the samples.
+    const FramePlan plan = planFrame(drawing, 800);
+    const std::vector<Place> frame = layOutFrame(drawing, plan);
+    ASSERT_EQ(frame.size(), 800u);
+    for (const quorvel::Dot dot : centre) {
+        double nearest = 1e9;
+        for (std::size_t i = 0; i < frame.size(); ++i) {
+            nearest = std::min(nearest, toSegment(placeOf(dot), frame[i], frame[(i + 1) % frame.size()]));
+        }
+        EXPECT_LE(nearest, 1) << dot.x << ", " << dot.y;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, Thin,
+    ::testing::Values(
+        ThickShape{"Ring",
+                   [](int x, int y) {
+                       const double r = std::hypot(x - 64, y - 64);
+                       return r >= 30 && r <= 40;
+                   },
+                   [](double x, double y) { return std::abs(std::hypot(x - 64, y - 64) - 35); }, 2 * std::numbers::pi * 35},
+        ThickShape{"Cross", [](int x, int y) { return (std::abs(x - 64) <= 4 || std::abs(y - 64) <= 4) && std::abs(x - 64) <= 40 && std::abs(y - 64) <= 40; },
+                   [](double x, double y) { return std::min(std::abs(x - 64), std::abs(y - 64)); }, 2 * 72}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
