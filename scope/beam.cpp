@@ -74,22 +74,29 @@ std::vector<double> filterTaps() {
 }  // namespace
 
 void reconstructSound(std::span<const float> interleaved, const std::function<void(double, double)>& visit) {
-    const std::size_t count = interleaved.size() / 2;
-    if (count == 0) return;
+    reconstructSound(interleaved, SampleWindow{0, interleaved.size() / 2}, visit);
+}
+
+void reconstructSound(std::span<const float> interleaved, SampleWindow window,
+                      const std::function<void(double, double)>& visit) {
+    const std::size_t total = interleaved.size() / 2;
+    if (total == 0 || window.count == 0) return;
     const std::vector<double> taps = filterTaps();
-    // Each channel with halfWidth samples of the loop's other end on either
-    // side, so that the filter runs over the seam as a repeating player does.
+    // Each channel over the window with halfWidth samples more on either
+    // side, taken round the loop, so that the filter runs over the seam as a
+    // repeating player does.
+    const std::size_t before = total * (halfWidth / total + 1) - halfWidth;
     const auto padded = [&](std::size_t channel) {
-        std::vector<double> values(count + 2 * halfWidth);
+        std::vector<double> values(window.count + 2 * halfWidth);
         for (std::size_t i = 0; i < values.size(); ++i) {
-            const std::size_t n = (i + count * (halfWidth / count + 1) - halfWidth) % count;
+            const std::size_t n = (window.first % total + before + i) % total;
             values[i] = interleaved[2 * n + channel];
         }
         return values;
     };
     const std::vector<double> left = padded(0);
     const std::vector<double> right = padded(1);
-    for (std::size_t n = 0; n < count; ++n) {
+    for (std::size_t n = 0; n < window.count; ++n) {
         for (int phase = 0; phase < oversampling; ++phase) {
             const double* row = taps.data() + static_cast<std::ptrdiff_t>(phase) * 2 * halfWidth;
             // Samples n - halfWidth + 1 to n + halfWidth, shifted by the padding.
@@ -107,14 +114,37 @@ void reconstructSound(std::span<const float> interleaved, const std::function<vo
 }
 
 void exposeSound(std::span<const float> interleaved, Exposure& exposure) {
+    exposeSound(interleaved, SampleWindow{0, interleaved.size() / 2}, exposure);
+}
+
+void exposeSound(std::span<const float> interleaved, SampleWindow window, Exposure& exposure) {
     BeamPlace previous{};
     bool started = false;
-    reconstructSound(interleaved, [&](double left, double right) {
+    reconstructSound(interleaved, window, [&](double left, double right) {
         const BeamPlace place = soundPlace(left, right, exposure.side());
         if (started) exposure.sweep(previous, place, 1.0 / oversampling);
         previous = place;
         started = true;
     });
+}
+
+std::size_t repeatPeriod(std::span<const float> interleaved) {
+    // The longest border of each prefix (Knuth, Morris and Pratt's failure
+    // function) over the sample pairs: the whole's longest border b leaves
+    // the period count - b.
+    const std::size_t count = interleaved.size() / 2;
+    if (count == 0) return 0;
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return interleaved[2 * a] == interleaved[2 * b] && interleaved[2 * a + 1] == interleaved[2 * b + 1];
+    };
+    std::vector<std::size_t> border(count, 0);
+    for (std::size_t i = 1; i < count; ++i) {
+        std::size_t k = border[i - 1];
+        while (k > 0 && !same(i, k)) k = border[k - 1];
+        if (same(i, k)) ++k;
+        border[i] = k;
+    }
+    return count - border[count - 1];
 }
 
 void exposeSamples(std::span<const float> interleaved, Exposure& exposure) {

@@ -61,17 +61,33 @@ BeamPlace soundPlace(double left, double right, int side);
 inline constexpr int oversampling = 8;
 inline constexpr double cutoff = 0.45;
 
+// Some of the samples of a sound played in a loop: count of them from the
+// first, on from the start again after the last.
+struct SampleWindow {
+    std::size_t first = 0;
+    std::size_t count = 0;
+};
+
 // The samples (left and right interleaved, fractions of full scale) as the
 // filter shapes them, played in a loop as a player set to repeat does: each
 // channel band-limited, at oversampling places a sample, handed to visit in
-// order (left, right), starting at the first sample.
+// order (left, right), for the samples of the window (all of them without).
 void reconstructSound(std::span<const float> interleaved, const std::function<void(double, double)>& visit);
+void reconstructSound(std::span<const float> interleaved, SampleWindow window,
+                      const std::function<void(double, double)>& visit);
 
 // The beam of a sound card playing the samples (left and right interleaved,
 // fractions of full scale) in a loop, as a player set to repeat does: each
-// channel band-limited by the filter above, then traced. One sample period is
-// one unit of time.
+// channel band-limited by the filter above, then traced, for the samples of
+// the window (all of them without): what a camera or the eye takes in during
+// that time. One sample period is one unit of time.
 void exposeSound(std::span<const float> interleaved, Exposure& exposure);
+void exposeSound(std::span<const float> interleaved, SampleWindow window, Exposure& exposure);
+
+// How many samples the sound takes to repeat: the fewest, p, with every
+// sample (left and right) the same as the one p later, to the end; all of
+// them when it does not repeat. A file of whole frames repeats every frame.
+std::size_t repeatPeriod(std::span<const float> interleaved);
 
 // The beam resting at each sample's place for one unit of time, as if the
 // card had no filter and the beam jumped: the view without --beam.

@@ -1,10 +1,17 @@
 // quorvel-scope: shows, as a picture, what an X-Y display draws from a trace
 // raster written by quorvel, or from a stereo sound file such as
 // quorvel-audio writes (left = X, right = Y).
+#include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <vellumar/bmp.h>
@@ -23,7 +30,7 @@ constexpr int usageStatus = 2;
 void printUsage(std::ostream& out) {
     out << "Usage: quorvel-scope raster.bmp view.bmp\n"
            "       quorvel-scope sound.wav view.bmp\n"
-           "       quorvel-scope --beam raster.bmp|sound.wav view.bmp\n"
+           "       quorvel-scope --beam [--exposure SECONDS|all] raster.bmp|sound.wav view.bmp\n"
            "    raster.bmp = trace raster to display, as quorvel writes it (1024*768)\n"
            "    sound.wav  = stereo sound, as quorvel-audio writes it: left = X, right = Y\n"
            "    view.bmp   = written: the screen an X-Y display draws from it (256*256 for a\n"
@@ -31,7 +38,47 @@ void printUsage(std::ostream& out) {
            "                 brighter where it rests longer\n"
            "    --beam     = draw the beam's moves too, fainter the faster they are: for a sound\n"
            "                 as the sound card's filter shapes it, for a raster with the video\n"
-           "                 output's blanking\n";
+           "                 output's blanking\n"
+           "    --exposure = with --beam on a sound, the time the view takes in from the start:\n"
+           "                 SECONDS (above 0, at most 60), or all of the file (default 0.04,\n"
+           "                 the 1/25 s of an eye or a camera, so that flicker shows)\n";
+}
+
+// What the eye or a camera takes in at once.
+constexpr double defaultExposure = 1.0 / 25;
+constexpr double longestExposure = 60;
+// Below this a scope's picture flickers visibly.
+constexpr double steadyRefreshRate = 50;
+
+std::string fixed(double value, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+// The refresh rate the sound repeats at; then, for a view of part of it,
+// the part and, below a steady refresh, how much of a frame that is.
+void reportSound(std::size_t samples, int rate, std::size_t period, std::optional<std::size_t> exposed) {
+    const double refreshRate = rate / static_cast<double>(period);
+    if (period < samples) {
+        std::cout << "refresh: " << fixed(refreshRate, 2) << " frames a second (the samples repeat every " << period
+                  << ", at " << rate << " samples a second)\n";
+    } else {
+        std::cout << "refresh: " << fixed(refreshRate, 2) << " frames a second played on repeat (the samples do not "
+                  << "repeat within the file's " << samples << ", at " << rate << " samples a second)\n";
+    }
+    if (!exposed) return;
+    std::cout << "view: " << fixed(static_cast<double>(*exposed) / rate, 3) << " seconds from the start, " << *exposed
+              << " samples, " << fixed(static_cast<double>(*exposed) / static_cast<double>(period), 2) << " frames\n";
+    if (refreshRate < steadyRefreshRate && *exposed < period) {
+        std::cout << "Below " << steadyRefreshRate << " frames a second a scope's picture flickers: in the view's "
+                  << fixed(static_cast<double>(*exposed) / rate, 3) << " seconds the beam draws "
+                  << fixed(100.0 * static_cast<double>(*exposed) / static_cast<double>(period), 0) << " % of a frame.\n";
+    } else if (refreshRate < steadyRefreshRate) {
+        std::cout << "Below " << steadyRefreshRate << " frames a second a scope's picture flickers, which a view of "
+                  << "whole frames does not show; the default view, 0.04 seconds, does.\n";
+    }
+    std::cout << std::flush;
 }
 
 bool asksForHelp(const char* argument) {
@@ -80,30 +127,54 @@ int showRaster(const char* rasterName, const char* viewName, bool beam) {
     return saveView(view, viewName);
 }
 
-int showSound(const char* soundName, const char* viewName, bool beam) {
+// exposure: the seconds the beam view takes in, none for all of the file.
+int showSound(const char* soundName, const char* viewName, bool beam, std::optional<double> exposure) {
 #ifdef QUORVEL_HAVE_SNDFILE
     quorvel::sound::StereoSound sound;
     if (const std::string failure = quorvel::sound::readStereoSound(soundName, sound); !failure.empty()) {
         std::cerr << "quorvel-scope: cannot read the sound file " << soundName << ": " << failure << "\n";
         return 1;
     }
-    quorvel::scope::Exposure exposure(quorvel::scope::soundScreenSize);
+    const std::size_t samples = sound.samples.size() / 2;
+    quorvel::scope::Exposure screen(quorvel::scope::soundScreenSize);
+    std::optional<std::size_t> exposed;
     if (beam) {
-        quorvel::scope::exposeSound(sound.samples, exposure);
+        const quorvel::scope::SampleWindow window{
+            0, exposure ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(*exposure * sound.rate)))
+                        : samples};
+        quorvel::scope::exposeSound(sound.samples, window, screen);
+        exposed = window.count;
     } else {
-        quorvel::scope::exposeSamples(sound.samples, exposure);
+        quorvel::scope::exposeSamples(sound.samples, screen);
     }
+    reportSound(samples, sound.rate, quorvel::scope::repeatPeriod(sound.samples), exposed);
     vellumar::BMP view;
-    quorvel::scope::drawExposure(exposure, view);
+    quorvel::scope::drawExposure(screen, view);
     return saveView(view, viewName);
 #else
     (void)viewName;
     (void)beam;
+    (void)exposure;
     std::cerr << "quorvel-scope: " << soundName
               << " is a sound file, and this quorvel-scope was built without libsndfile; install libsndfile1-dev "
                  "and build again\n";
     return 1;
 #endif
+}
+
+// The seconds of --exposure, none for "all"; false when it is neither.
+bool parseExposure(std::string_view text, std::optional<double>& exposure) {
+    if (text == "all") {
+        exposure.reset();
+        return true;
+    }
+    double seconds = 0;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+    if (error != std::errc() || stop != text.data() + text.size() || !(seconds > 0) || !(seconds <= longestExposure)) {
+        return false;
+    }
+    exposure = seconds;
+    return true;
 }
 
 }  // namespace
@@ -114,10 +185,28 @@ int main(int argc, char** argv) {
         return 0;
     }
     bool beam = false;
+    bool exposureGiven = false;
+    std::optional<double> exposure = defaultExposure;
     std::vector<const char*> names;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--beam") == 0) {
+        const std::string_view argument = argv[i];
+        if (argument == "--beam") {
             beam = true;
+        } else if (argument == "--exposure" || argument.starts_with("--exposure=")) {
+            const bool attached = argument != "--exposure";
+            if (!attached && i + 1 >= argc) {
+                std::cerr << "quorvel-scope: --exposure needs a value\n";
+                printUsage(std::cerr);
+                return usageStatus;
+            }
+            const std::string_view value = attached ? argument.substr(argument.find('=') + 1) : argv[++i];
+            if (!parseExposure(value, exposure)) {
+                std::cerr << "quorvel-scope: --exposure needs seconds above 0 and at most 60, or all, not \""
+                          << value << "\"\n";
+                printUsage(std::cerr);
+                return usageStatus;
+            }
+            exposureGiven = true;
         } else if (argv[i][0] == '-' && argv[i][1] != '\0') {
             std::cerr << "quorvel-scope: unknown option " << argv[i] << "\n";
             printUsage(std::cerr);
@@ -125,6 +214,11 @@ int main(int argc, char** argv) {
         } else {
             names.push_back(argv[i]);
         }
+    }
+    if (exposureGiven && !beam) {
+        std::cerr << "quorvel-scope: --exposure sets the time of the --beam view; add --beam\n";
+        printUsage(std::cerr);
+        return usageStatus;
     }
     if (names.size() != 2) {
         std::cerr << "quorvel-scope: expected two file names, got " << names.size() << "\n";
@@ -138,5 +232,13 @@ int main(int argc, char** argv) {
                   << " is the input's own file, which is never overwritten; nothing written\n";
         return 1;
     }
-    return looksLikeSound(inputName) ? showSound(inputName, viewName, beam) : showRaster(inputName, viewName, beam);
+    if (!looksLikeSound(inputName)) {
+        if (exposureGiven) {
+            std::cerr << "quorvel-scope: --exposure is for a sound; a raster's view is one frame of video\n";
+            printUsage(std::cerr);
+            return usageStatus;
+        }
+        return showRaster(inputName, viewName, beam);
+    }
+    return showSound(inputName, viewName, beam, exposure);
 }

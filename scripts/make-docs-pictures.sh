@@ -3,7 +3,8 @@
 # writes for it, the screen quorvel-scope simulates from that raster, and the
 # screen of the beam a sound card draws from quorvel-audio's WAV of it, as PNG
 # files under docs/. Needs ImageMagick's convert (for the PNG files only) and
-# libsndfile (for quorvel-audio).
+# libsndfile (for quorvel-audio). The sound's screen is the default view of
+# quorvel-scope --beam: 1/25 s from the start, as the eye sees it.
 # Not run by the tests or CI; run it by hand after changing the sample or tools.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/quorvel" examples/logo.bmp "$work/raster.bmp" >/dev/null 2>&1
 "$build/bin/quorvel-scope" "$work/raster.bmp" "$work/screen.bmp"
 "$build/bin/quorvel-audio" --seconds 1 examples/logo.bmp "$work/logo.wav" >/dev/null
-"$build/bin/quorvel-scope" --beam "$work/logo.wav" "$work/sound-screen.bmp"
+"$build/bin/quorvel-scope" --beam "$work/logo.wav" "$work/sound-screen.bmp" >/dev/null
 
 # -strip keeps timestamps out, so an unchanged picture gives an unchanged file.
 png() { convert "$1" -strip "${@:3}" "$2"; }

@@ -585,4 +585,49 @@ TEST(AudioScope, BeamOnTheSampleWavLightsEveryDotJumpsDimmer) {
     EXPECT_LT(elsewhere[elsewhere.size() * 9 / 10], typicalDot / 2) << "dots " << dimmestDot << " to " << dotLevels.back();
 }
 
+// A file refreshed 10 times a second: the default view, 1/25 s, sees 40 % of
+// a frame drawn, so part of the picture stays dark, as on a scope that
+// flickers; --exposure all sees every dot.
+TEST(AudioScope, DefaultExposureOfASlowFileLightsPartOfThePictureAllOfItLightsEverything) {
+    ScratchDir dir;
+    BMP picture;
+    drawWide(picture);
+    savePicture(picture, dir / "in.bmp");
+    ASSERT_EQ(runTool(QUORVEL_AUDIO_PATH, {"--refresh", "10", "--seconds", "0.5", "in.bmp", "slow.wav"}, dir.path()).status, 0);
+    const auto litDots = [&](const std::vector<std::string>& options) {
+        std::vector<std::string> arguments{"--beam"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.insert(arguments.end(), {"slow.wav", "view.bmp"});
+        const auto run = runTool(QUORVEL_SCOPE_PATH, arguments, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with("refresh: 10.00 frames a second (the samples repeat every 4800, at 48000 "
+                                        "samples a second)\n"))
+            << run.out;
+        BMP view;
+        EXPECT_TRUE(view.load((dir / "view.bmp").c_str()));
+        std::size_t lit = 0;
+        const std::vector<Place> dots = expectedPlaces(picture, {});
+        for (const Place dot : dots) {
+            const quorvel::scope::BeamPlace at = quorvel::scope::soundPlace(dot.left, dot.right, view.getWidth());
+            bool seen = false;
+            for (int dy = -2; dy <= 2; ++dy) {
+                for (int dx = -2; dx <= 2; ++dx) {
+                    seen = seen || view.pixelAt(static_cast<int>(at.x) + dx, static_cast<int>(at.y) + dy).green > 0;
+                }
+            }
+            lit += seen ? 1 : 0;
+        }
+        return std::pair{static_cast<double>(lit) / static_cast<double>(dots.size()), run.out};
+    };
+    const auto [glimpse, said] = litDots({});
+    EXPECT_GT(glimpse, 0.2);
+    EXPECT_LT(glimpse, 0.7);
+    EXPECT_NE(said.find("\nview: 0.040 seconds from the start, 1920 samples, 0.40 frames\n"
+                        "Below 50 frames a second a scope's picture flickers: in the view's 0.040 seconds the beam "
+                        "draws 40 % of a frame.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(litDots({"--exposure", "all"}).first, 1.0);
+}
+
 }  // namespace

@@ -147,6 +147,22 @@ TEST(ScopeBeam, RasterBlankingRestsAtTheLowerLeftSpotThenJumpsToTheLine) {
     EXPECT_EQ(exposure.at(200, 200), 0);
 }
 
+TEST(ScopeSound, RepeatPeriodIsTheFewestSamplesAfterWhichBothChannelsRepeat) {
+    struct Case {
+        std::vector<float> interleaved;
+        std::size_t period;
+    };
+    const std::vector<Case> cases{
+        {{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, 3},
+        {{0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f, 0.3f, 0.4f, 0.1f, 0.2f}, 2},  // a part of a frame at the end
+        {{0.1f, 0.2f, 0.1f, 0.9f, 0.1f, 0.2f, 0.1f, 0.9f}, 2},
+        {{0.1f, 0.2f, 0.1f, 0.9f, 0.1f, 0.2f, 0.1f, 0.8f}, 4},  // the right channel breaks it
+        {{0.5f, 0.5f}, 1},
+        {{0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f}, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorvel::scope::repeatPeriod(c.interleaved), c.period) << c.interleaved.size();
+}
+
 // Through the built executable.
 
 struct UsageCase {
@@ -156,7 +172,7 @@ struct UsageCase {
 
 class ScopeUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(ScopeUsage, WrongArgumentCountPrintsUsageAndTouchesNothing) {
+TEST_P(ScopeUsage, WrongCommandLinePrintsUsageAndTouchesNothing) {
     ScratchDir dir;
     // A raster the scope can read, so that a run that went ahead anyway would
     // write b.bmp from it.
@@ -178,6 +194,14 @@ INSTANTIATE_TEST_SUITE_P(Counts, ScopeUsage,
                          ::testing::Values(UsageCase{"None", {}}, UsageCase{"One", {"a.bmp"}},
                                            UsageCase{"Three", {"a.bmp", "b.bmp", "c.bmp"}}),
                          [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Exposure, ScopeUsage,
+    ::testing::Values(UsageCase{"WithoutBeam", {"--exposure", "1", "a.bmp", "b.bmp"}},
+                      UsageCase{"None", {"--beam", "--exposure=0", "a.bmp", "b.bmp"}},
+                      UsageCase{"NotANumber", {"--beam", "--exposure", "long", "a.bmp", "b.bmp"}},
+                      UsageCase{"WithoutValue", {"--beam", "a.bmp", "b.bmp", "--exposure"}},
+                      UsageCase{"OfARaster", {"--beam", "--exposure", "all", "a.bmp", "b.bmp"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScopeCommand, HelpGoesToStandardOutputWithSuccess) {
     ScratchDir dir;
