@@ -20,8 +20,8 @@ constexpr double leastEdgeContrast = 24;
 // Uneven light: at least this share of the cells where the one level parts
 // dark from light lie on no edge, where the light fades past the level.
 // (In line art, logos and icons the share is 0; photos of pages in uneven
-// light give 0.1 to 0.2.)
-constexpr double softBoundaryShare = 0.03;
+// light give 0.04 with dense small text to 0.15 with large words.)
+constexpr double softBoundaryShare = 0.01;
 // A lighter shape on the ground: the light side parts again, each part at
 // least this share of the cells, with Otsu's separation at least
 // cleanSeparation. (A flat orange square on white gives 0.995; the paper of a
@@ -139,27 +139,13 @@ std::size_t markAgainstLight(const GreyPicture& picture, Threshold& threshold, s
 
 }  // namespace
 
-Preparation prepare(const pictures::Cells& cells, const PrepareOptions& options) {
-    Preparation result;
-    result.width = cells.width;
-    result.height = cells.height;
+namespace {
 
-    std::span<const std::uint8_t> greys = cells.mean;
-    if (cells.reduced) {
-        const Histogram darkest = histogramOf(cells.darkest);
-        const int otsu = otsuSplit(darkest).level;
-        const int level = options.threshold.value_or(otsu == 0 ? 128 : otsu);
-        std::size_t darkCells = 0;
-        for (int value = 0; value < level; ++value) darkCells += darkest[static_cast<std::size_t>(value)];
-        result.darkestShare = static_cast<double>(darkCells) / static_cast<double>(cells.darkest.size());
-        result.pooling = result.darkestShare > mostDarkestShare ? Pooling::Mean : Pooling::Darkest;
-        if (result.pooling == Pooling::Darkest) greys = cells.darkest;
-    }
-
+// The level for these greys, chosen or given, and the dots it makes.
+void markPicture(const GreyPicture& picture, const PrepareOptions& options, Preparation& result) {
     Threshold& threshold = result.threshold;
-    const Histogram histogram = histogramOf(greys);
+    const Histogram histogram = histogramOf(picture.values);
     const Split split = otsuSplit(histogram);
-    const GreyPicture picture{cells.width, cells.height, greys};
     if (options.threshold) {
         threshold.choice = LevelChoice::Given;
         threshold.level = *options.threshold;
@@ -169,13 +155,37 @@ Preparation prepare(const pictures::Cells& cells, const PrepareOptions& options)
     } else if (unevenlyLit(picture, histogram, split.level)) {
         threshold.choice = LevelChoice::Local;
         result.dotCount = markAgainstLight(picture, threshold, result.dots);
-        return result;
+        return;
     } else {
         bool moved = false;
         threshold.level = levelPastLightShapes(picture, histogram, split, moved);
         threshold.choice = moved ? LevelChoice::OtsuPastLightShapes : LevelChoice::Otsu;
     }
-    result.dotCount = markDots(greys, threshold.level, result.dots);
+    result.dotCount = markDots(picture.values, threshold.level, result.dots);
+}
+
+}  // namespace
+
+Preparation prepare(const pictures::Cells& cells, const PrepareOptions& options) {
+    Preparation result;
+    result.width = cells.width;
+    result.height = cells.height;
+    if (!cells.reduced) {
+        markPicture({cells.width, cells.height, cells.mean}, options, result);
+        return result;
+    }
+    result.pooling = Pooling::Darkest;
+    markPicture({cells.width, cells.height, cells.darkest}, options, result);
+    result.darkestShare = static_cast<double>(result.dotCount) / static_cast<double>(cells.darkest.size());
+    if (result.darkestShare > mostDarkestShare) {
+        const double darkestShare = result.darkestShare;
+        result = Preparation{};
+        result.width = cells.width;
+        result.height = cells.height;
+        result.pooling = Pooling::Mean;
+        result.darkestShare = darkestShare;
+        markPicture({cells.width, cells.height, cells.mean}, options, result);
+    }
     return result;
 }
 

@@ -129,6 +129,12 @@ std::vector<ChoiceCase> choiceCases() {
     for (int y = 0; y < 64; ++y) thinLine.darkest[at(20, y, 64)] = 0;
     for (int y = 0; y < 64; ++y) thinLine.mean[at(20, y, 64)] = 242;
     thinLine.reduced = true;
+    // The same page reduced, most of it dim: one level would blacken more than
+    // half of it, which must not pass for a texture.
+    const auto dimLight = [](int x) { return 250 - 210 * x / 255; };
+    Cells dimPage = drawCells(256, 192, [&](int x, int y) { return dimLight(x) * (word(x, y) ? 15 : 95) / 100; });
+    dimPage.mean = drawCells(256, 192, [&](int x, int y) { return dimLight(x) * (word(x, y) ? 60 : 95) / 100; }).mean;
+    dimPage.reduced = true;
     Cells grain = drawCells(64, 64, [](int x, int y) { return (x + y) % 2 == 0 ? 90 : 170; });
     for (std::uint8_t& darkest : grain.darkest) darkest = 0;  // every block holds a black grain
     grain.reduced = true;
@@ -151,6 +157,7 @@ std::vector<ChoiceCase> choiceCases() {
         {"PageInUnevenLight",
          drawCells(256, 192, [&](int x, int y) { return word(x, y) ? light(x) * 15 / 100 : light(x) * 95 / 100; }),
          {}, Pooling::OnePixel, LevelChoice::Local, word},
+        {"ReducedPageMostlyDim", dimPage, {}, Pooling::Darkest, LevelChoice::Local, word},
         {"ThinLineInAReducedPicture", thinLine, {}, Pooling::Darkest, LevelChoice::Otsu,
          [&](int x, int y) { return x == 20 || filled(x, y); }},
         {"Grain", grain, {}, Pooling::Mean, LevelChoice::Otsu, [](int x, int y) { return (x + y) % 2 == 0; }},
