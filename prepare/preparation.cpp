@@ -177,16 +177,16 @@ Preparation prepare(const pictures::Cells& cells, const PrepareOptions& options)
     result.pooling = Pooling::Darkest;
     markPicture({cells.width, cells.height, cells.darkest}, options, result);
     result.darkestShare = static_cast<double>(result.dotCount) / static_cast<double>(cells.darkest.size());
-    if (result.darkestShare > mostDarkestShare) {
-        const double darkestShare = result.darkestShare;
-        result = Preparation{};
-        result.width = cells.width;
-        result.height = cells.height;
-        result.pooling = Pooling::Mean;
-        result.darkestShare = darkestShare;
-        markPicture({cells.width, cells.height, cells.mean}, options, result);
-    }
-    return result;
+    if (result.darkestShare <= mostDarkestShare) return result;
+    Preparation byMean;
+    byMean.width = cells.width;
+    byMean.height = cells.height;
+    byMean.pooling = Pooling::Mean;
+    byMean.darkestShare = result.darkestShare;
+    markPicture({cells.width, cells.height, cells.mean}, options, byMean);
+    // A line that crosses every block (a long thin strip) is no texture: the
+    // mean would lose it whole.
+    return byMean.dotCount > 0 ? byMean : result;
 }
 
 bool drawDots(const Preparation& preparation, int enlargement, int side, vellumar::BMP& picture) {

@@ -22,7 +22,10 @@ std::string scaling(const Prepared& prepared) {
     const int shownWidth = cells.width * cells.enlargement;
     const int shownHeight = cells.height * cells.enlargement;
     const double factor = static_cast<double>(std::max(shownWidth, shownHeight)) / std::max(info.width, info.height);
-    if (info.scalable) return "drawn at " + size(shownWidth, shownHeight) + ", " + fixed(factor, 2) + " times its size";
+    if (info.scalable) {
+        return "drawn at " + size(shownWidth, shownHeight) + ", " +
+               (factor >= 1 ? fixed(factor, 2) + " times its size" : "scaled down " + fixed(1 / factor, 2) + " times");
+    }
     if (cells.enlargement > 1) {
         return "enlarged " + std::to_string(cells.enlargement) + " times to " + size(shownWidth, shownHeight) +
                ", unsmoothed";
@@ -77,7 +80,8 @@ std::string describe(const Prepared& prepared) {
 
 std::string negateAdvice(const Preparation& preparation, bool negated) {
     const std::size_t cells = preparation.dots.size();
-    if (cells == 0 || 2 * preparation.dotCount <= cells) return {};
+    // All dots is a dark picture with no light lines to show.
+    if (2 * preparation.dotCount <= cells || preparation.dotCount == cells) return {};
     std::size_t edge = 0;
     std::size_t darkEdge = 0;
     for (int y = 0; y < preparation.height; ++y) {

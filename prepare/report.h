@@ -23,7 +23,7 @@ struct Prepared {
 std::string describe(const Prepared& prepared);
 
 // A line for a picture that is probably light on dark: most of it dots, and
-// most of its edge. Empty otherwise.
+// most of its edge, but not all of it. Empty otherwise.
 std::string negateAdvice(const Preparation& preparation, bool negated);
 
 }  // namespace quorvel::prepare

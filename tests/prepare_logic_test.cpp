@@ -135,6 +135,10 @@ std::vector<ChoiceCase> choiceCases() {
     Cells dimPage = drawCells(256, 192, [&](int x, int y) { return dimLight(x) * (word(x, y) ? 15 : 95) / 100; });
     dimPage.mean = drawCells(256, 192, [&](int x, int y) { return dimLight(x) * (word(x, y) ? 60 : 95) / 100; }).mean;
     dimPage.reduced = true;
+    // A line along a 10000 x 50 strip: every block holds a part of it.
+    Cells strip = drawCells(256, 1, [](int, int) { return 0; });
+    strip.mean.assign(256, 240);
+    strip.reduced = true;
     Cells grain = drawCells(64, 64, [](int x, int y) { return (x + y) % 2 == 0 ? 90 : 170; });
     for (std::uint8_t& darkest : grain.darkest) darkest = 0;  // every block holds a black grain
     grain.reduced = true;
@@ -160,6 +164,7 @@ std::vector<ChoiceCase> choiceCases() {
         {"ReducedPageMostlyDim", dimPage, {}, Pooling::Darkest, LevelChoice::Local, word},
         {"ThinLineInAReducedPicture", thinLine, {}, Pooling::Darkest, LevelChoice::Otsu,
          [&](int x, int y) { return x == 20 || filled(x, y); }},
+        {"LineAlongAStrip", strip, {}, Pooling::Darkest, LevelChoice::OneShade, [](int, int) { return true; }},
         {"Grain", grain, {}, Pooling::Mean, LevelChoice::Otsu, [](int x, int y) { return (x + y) % 2 == 0; }},
     };
 }
