@@ -22,6 +22,10 @@ struct Cells {
     // The whole factor by which each cell is to be shown enlarged, without
     // smoothing, so that a small picture fills the box; 1 for a reduced one.
     int enlargement = 1;
+    // The page's own size, upright, before any scaling (an SVG's or PDF's
+    // as info() gives it).
+    int sourceWidth = 0;
+    int sourceHeight = 0;
 };
 
 // The grey of one 8-bit sRGB colour: 0.2126 R + 0.7152 G + 0.0722 B of the

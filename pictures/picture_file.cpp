@@ -54,9 +54,11 @@ Cells reduce(RowSource& source, int rows, int box) {
 }
 
 // The cells upright, and enlarged as far as whole factors fill the box.
-Cells finish(Cells cells, int orientation, int box) {
+Cells finish(Cells cells, int orientation, int box, VipsPicture::Size source) {
     cells = turnUpright(std::move(cells), orientation);
     cells.enlargement = cells.reduced ? 1 : std::max(1, box / std::max(cells.width, cells.height));
+    cells.sourceWidth = source.width;
+    cells.sourceHeight = source.height;
     return cells;
 }
 
@@ -71,9 +73,15 @@ struct PictureFile::State {
     const PictureInfo& info() const { return vips ? vips->info() : bmpInfo; }
     int orientation() const { return vips ? vips->orientation() : 1; }
 
-    std::unique_ptr<RowSource> rows(int first, int count, int box, bool negate) const {
+    VipsPicture::Size pageSize(int page) const {
+        return vips ? vips->pageSize(page) : VipsPicture::Size{bmpInfo.width, bmpInfo.height};
+    }
+
+    // Pages first to first + count - 1 (count -1 for all), each of the size given.
+    std::unique_ptr<RowSource> rows(int first, int count, VipsPicture::Size size, int box, bool negate) const {
         if (bmp) return bmpRows(*bmp, negate);
-        return vips->rows(first, count, vips->scaleFor(info().scalable ? box : box * pixelsPerCellOnLoad), negate);
+        const int longSide = info().scalable ? box : box * pixelsPerCellOnLoad;
+        return vips->rows(first, count, vips->scaleFor(size, longSide), negate);
     }
 };
 
@@ -98,8 +106,9 @@ const PictureInfo& PictureFile::info() const { return state->info(); }
 
 Cells PictureFile::readPage(int page, const ReadOptions& options) const {
     if (page < 0 || page >= info().pages) throw std::out_of_range("no such page");
-    const auto source = state->rows(page, 1, options.box, options.negate);
-    return finish(reduce(*source, source->height(), options.box), state->orientation(), options.box);
+    const VipsPicture::Size size = state->pageSize(page);
+    const auto source = state->rows(page, 1, size, options.box, options.negate);
+    return finish(reduce(*source, source->height(), options.box), state->orientation(), options.box, size);
 }
 
 void PictureFile::forEachPage(const ReadOptions& options,
@@ -109,7 +118,8 @@ void PictureFile::forEachPage(const ReadOptions& options,
         take(0, readPage(0, options));
         return;
     }
-    const auto source = state->rows(0, -1, options.box, options.negate);
+    const VipsPicture::Size size = state->pageSize(0);
+    const auto source = state->rows(0, -1, size, options.box, options.negate);
     const int pageHeight = source->pageHeight();
     if (pageHeight * pages != source->height()) {
         // Pages of different sizes come one load each.
@@ -117,8 +127,7 @@ void PictureFile::forEachPage(const ReadOptions& options,
         return;
     }
     for (int page = 0; page < pages; ++page) {
-        take(page, finish(reduce(*source, pageHeight, options.box), state->orientation(),
-                          options.box));
+        take(page, finish(reduce(*source, pageHeight, options.box), state->orientation(), options.box, size));
     }
 }
 

@@ -22,8 +22,9 @@ struct Limits {
 
 struct PictureInfo {
     std::string format;  // "PNG", "JPEG", "GIF", "WebP", "TIFF", "HEIF", "SVG", "PDF" or "BMP"
-    // One page, upright, at the picture's own size: an SVG's at 96 dots an
-    // inch, a PDF page's at 72.
+    // The first page, upright, at the picture's own size: an SVG's at 96
+    // dots an inch, a PDF page's at 72. The pages of a document may differ;
+    // the cells of each page carry its own.
     int width = 0;
     int height = 0;
     int pages = 1;            // the frames of an animation, the pages of a document

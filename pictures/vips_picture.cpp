@@ -257,8 +257,19 @@ VipsPicture::~VipsPicture() = default;
 VipsPicture::VipsPicture(VipsPicture&&) noexcept = default;
 VipsPicture& VipsPicture::operator=(VipsPicture&&) noexcept = default;
 
-LoadScale VipsPicture::scaleFor(int longSide) const {
-    const int ownLongSide = std::max(pictureInfo.width, pictureInfo.height);
+VipsPicture::Size VipsPicture::pageSize(int page) const {
+    if (page == 0) return {pictureInfo.width, pictureInfo.height};
+    const Format& format = formatOf(loader);
+    LoadRequest request;
+    request.page = page;
+    const ImagePtr header = load(loader, fileName, format, request);
+    Size size{vips_image_get_width(header.get()), vips_image_get_page_height(header.get())};
+    if (orientationTag >= 5) std::swap(size.width, size.height);
+    return size;
+}
+
+LoadScale VipsPicture::scaleFor(Size page, int longSide) const {
+    const int ownLongSide = std::max(page.width, page.height);
     LoadScale scale;
     if (pictureInfo.scalable) {
         scale.scale = static_cast<double>(longSide) / ownLongSide;

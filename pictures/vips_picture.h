@@ -28,9 +28,16 @@ public:
     const PictureInfo& info() const { return pictureInfo; }
     // The EXIF orientation, 1 when there is none.
     int orientation() const { return orientationTag; }
-    // The scale on load that leaves the long side of a page at least
-    // longSide pixels (an SVG's or PDF's exactly), or none.
-    LoadScale scaleFor(int longSide) const;
+    // A page's own size, upright: the first page's is info()'s, and the
+    // pages of a document may differ.
+    struct Size {
+        int width;
+        int height;
+    };
+    Size pageSize(int page) const;
+    // The scale on load that leaves the long side of a page of this size at
+    // least longSide pixels (an SVG's or PDF's exactly), or none.
+    LoadScale scaleFor(Size page, int longSide) const;
 
     // Pages first to first + count - 1, decoded in sequence; count -1 for all.
     std::unique_ptr<RowSource> rows(int first, int count, LoadScale scale, bool negate) const;

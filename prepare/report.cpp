@@ -21,7 +21,8 @@ std::string scaling(const Prepared& prepared) {
     const pictures::PictureInfo& info = prepared.info;
     const int shownWidth = cells.width * cells.enlargement;
     const int shownHeight = cells.height * cells.enlargement;
-    const double factor = static_cast<double>(std::max(shownWidth, shownHeight)) / std::max(info.width, info.height);
+    const double factor =
+        static_cast<double>(std::max(shownWidth, shownHeight)) / std::max(cells.sourceWidth, cells.sourceHeight);
     if (info.scalable) {
         return "drawn at " + size(shownWidth, shownHeight) + ", " +
                (factor >= 1 ? fixed(factor, 2) + " times its size" : "scaled down " + fixed(1 / factor, 2) + " times");
@@ -62,7 +63,8 @@ std::string threshold(const Threshold& chosen) {
 
 std::string describe(const Prepared& prepared) {
     const pictures::PictureInfo& info = prepared.info;
-    std::string source = prepared.pictureName + ", " + info.format + " " + size(info.width, info.height);
+    const pictures::Cells& cells = prepared.cells;
+    std::string source = prepared.pictureName + ", " + info.format + " " + size(cells.sourceWidth, cells.sourceHeight);
     if (info.pages > 1) {
         const bool animated = !info.delays.empty();
         source += ", " + std::string(animated ? "frame " : "page ") + std::to_string(prepared.page + 1) + " of " +

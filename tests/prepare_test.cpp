@@ -147,6 +147,36 @@ int noise(int x, int y, int spread) {
 
 std::uint8_t clampGrey(double value) { return static_cast<std::uint8_t>(std::clamp(std::lround(value), 0L, 255L)); }
 
+// A PDF file of pages of the given sizes (in points), each with its content
+// stream of drawing operators.
+std::string pdfFile(const std::vector<std::pair<std::string, std::string>>& pages) {
+    std::vector<std::string> objects = {"<< /Type /Catalog /Pages 2 0 R >>", ""};
+    std::string kids;
+    for (const auto& [mediaBox, content] : pages) {
+        const std::size_t page = objects.size() + 1;
+        kids += std::to_string(page) + " 0 R ";
+        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [" + mediaBox + "] /Contents " +
+                          std::to_string(page + 1) + " 0 R >>");
+        objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                          "\nendstream");
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages.size()) + " >>";
+    std::string file = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const std::size_t table = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const std::size_t offset : offsets) {
+        const std::string digits = std::to_string(offset);
+        file += std::string(10 - digits.size(), '0') + digits + " 00000 n \n";
+    }
+    return file + "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(table) + "\n%%EOF\n";
+}
+
 struct PictureCase {
     const char* name;
     // Writes the picture into the folder and gives the arguments before the output's name.
@@ -217,6 +247,8 @@ std::vector<PictureCase> pictureCases() {
     // Two 64 x 64 frames: a square, then a disc.
     const Shape square = [](double x, double y) { return inBox(x, y, 10, 10, 40, 40); };
     const Shape disc = [](double x, double y) { return inDisc(x, y, 38, 38, 18); };
+    // A bar on the second page of a document, which is larger than the first.
+    const Shape bar = [](double x, double y) { return inBox(x, y, 15, 15, 135, 60); };
     // An L, upright, in a camera's picture stored on its side.
     const Shape letterL = [](double x, double y) {
         return inBox(x, y, 160, 80, 240, 400) || inBox(x, y, 160, 320, 480, 400);
@@ -287,6 +319,14 @@ std::vector<PictureCase> pictureCases() {
              return std::vector<std::string>{"--page", "2", "anim.gif"};
          },
          disc, 64, 64, 4, true, "GIF 64x64, frame 2 of 2: enlarged 4 times"},
+        {"SecondPageOfPdf",
+         [](const ScratchDir& dir) {
+             quorvel::testing::writeFileText(dir / "pages.pdf",
+                                             pdfFile({{"0 0 18 18", "0 0 0 rg 3 3 12 12 re f"},
+                                                      {"0 0 150 75", "0 0 0 rg 15 15 120 45 re f"}}));
+             return std::vector<std::string>{"--page", "2", "pages.pdf"};
+         },
+         bar, 150, 75, 256.0 / 150, false, "PDF 150x75, page 2 of 2: drawn at 256x128, 1.71 times its size"},
         {"CameraPictureOnItsSide",
          [letterL](const ScratchDir& dir) {
              // Stored turned a quarter to the left; the tag says to turn it back.
