@@ -199,7 +199,7 @@ private:
 
 }  // namespace
 
-VipsPicture::VipsPicture(const std::string& name, const Limits& limits) : fileName(name) {
+VipsPicture::VipsPicture(const std::string& name, const Limits& pageLimits) : fileName(name), limits(pageLimits) {
     startLibvips();
     const char* typeName = vips_foreign_find_load(name.c_str());
     if (typeName == nullptr) {
@@ -243,14 +243,17 @@ VipsPicture::VipsPicture(const std::string& name, const Limits& limits) : fileNa
         }
         vips_error_clear();
     }
-    const long long pixels = static_cast<long long>(pictureInfo.width) * pictureInfo.height;
-    if (!format.scalable && pixels > limits.maxPixels) {
-        throw PictureError(Failure::TooLarge, "cannot read " + name + ": its " + std::to_string(pictureInfo.width) +
-                                                  " x " + std::to_string(pictureInfo.height) +
-                                                  " pixels are more than the " + std::to_string(limits.maxPixels) +
-                                                  " read here; scale it down first");
-    }
+    checkLimits(pictureInfo.width, pictureInfo.height);
     if (orientationTag >= 5) std::swap(pictureInfo.width, pictureInfo.height);
+}
+
+void VipsPicture::checkLimits(int width, int height) const {
+    const long long pixels = static_cast<long long>(width) * height;
+    if (!pictureInfo.scalable && pixels > limits.maxPixels) {
+        throw PictureError(Failure::TooLarge, "cannot read " + fileName + ": its " + std::to_string(width) + " x " +
+                                                  std::to_string(height) + " pixels are more than the " +
+                                                  std::to_string(limits.maxPixels) + " read here; scale it down first");
+    }
 }
 
 VipsPicture::~VipsPicture() = default;
@@ -264,6 +267,7 @@ VipsPicture::Size VipsPicture::pageSize(int page) const {
     request.page = page;
     const ImagePtr header = load(loader, fileName, format, request);
     Size size{vips_image_get_width(header.get()), vips_image_get_page_height(header.get())};
+    checkLimits(size.width, size.height);
     if (orientationTag >= 5) std::swap(size.width, size.height);
     return size;
 }

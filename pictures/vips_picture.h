@@ -43,7 +43,11 @@ public:
     std::unique_ptr<RowSource> rows(int first, int count, LoadScale scale, bool negate) const;
 
 private:
+    // Throws PictureError for a page over the limits.
+    void checkLimits(int width, int height) const;
+
     std::string fileName;
+    Limits limits;
     std::string loader;
     PictureInfo pictureInfo;
     int orientationTag = 1;

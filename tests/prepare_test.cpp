@@ -395,6 +395,26 @@ TEST(PictureFile, GivesEveryFrameWithItsDelay) {
     EXPECT_EQ(darkColumns, (std::vector<int>{1, 9, 17}));
 }
 
+// A page over the caller's limits is refused from its header, before its
+// pixels are decoded.
+TEST(PictureFile, RefusesAPageOverTheLimits) {
+    const ScratchDir dir;
+    quorvel::testing::writePicture(Raster(40, 30, 3), (dir / "small.png").string());
+    quorvel::pictures::Limits limits;
+    limits.maxPixels = 40 * 30 - 1;
+    try {
+        const quorvel::pictures::PictureFile file((dir / "small.png").string(), limits);
+        ADD_FAILURE() << "a picture over the limits was opened";
+    } catch (const quorvel::pictures::PictureError& error) {
+        EXPECT_EQ(error.failure, quorvel::pictures::Failure::TooLarge);
+        EXPECT_NE(std::string(error.what()).find("its 40 x 30 pixels are more than the 1199 read here"),
+                  std::string::npos)
+            << error.what();
+    }
+    limits.maxPixels = 40 * 30;
+    EXPECT_NO_THROW(quorvel::pictures::PictureFile((dir / "small.png").string(), limits));
+}
+
 struct FailureCase {
     const char* name;
     // Sets the folder up and gives the arguments.
