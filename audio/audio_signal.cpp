@@ -22,9 +22,14 @@ std::vector<StereoSample> signalOf(std::span<const Place> frame, int width, int 
     return signal;
 }
 
-std::int32_t integerSample(double value, int bits) {
-    const double fullScale = std::ldexp(1.0, bits - 1);
-    return static_cast<std::int32_t>(std::clamp(std::round(value * fullScale), -fullScale, fullScale - 1));
+std::vector<double> interleaved(std::span<const StereoSample> frame) {
+    std::vector<double> samples;
+    samples.reserve(2 * frame.size());
+    for (const StereoSample& sample : frame) {
+        samples.push_back(sample.left);
+        samples.push_back(sample.right);
+    }
+    return samples;
 }
 
 std::vector<std::uint8_t> encodeFrame(std::span<const StereoSample> frame, SampleFormat format) {

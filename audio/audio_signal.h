@@ -40,10 +40,8 @@ StereoSample deflectionAt(double x, double y, int width, int height, const Mappi
 // The frame's places (see frame/frame_layout.h) as samples.
 std::vector<StereoSample> signalOf(std::span<const Place> frame, int width, int height, const Mapping& mapping);
 
-// A fraction of full scale as a signed integer sample of the given bits:
-// round(value * 2^(bits - 1)), kept within the integer's range (32767 is the
-// largest at 16 bits). The float format stores the value itself.
-std::int32_t integerSample(double value, int bits);
+// The frame's samples as fractions of full scale, left and right interleaved.
+std::vector<double> interleaved(std::span<const StereoSample> frame);
 
 // The frame as a WAV file's data holds it: left then right, each sample
 // little-endian in the format (16-bit or 24-bit signed integers, or 32-bit

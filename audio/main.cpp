@@ -93,11 +93,12 @@ int run(const Options& options) {
 
     const std::string& outputName = options.names[1];
     const std::int64_t frames = framesFor(options.seconds, options.rate, frame.size());
-    if (static_cast<std::uint64_t>(frames) * frameBytes.size() > quorvel::sound::wavDataLimit) {
-        return failTooLongForWav(options);
+    if (static_cast<std::uint64_t>(frames) * frameBytes.size() > quorvel::sound::soundDataLimit) {
+        return failTooLong(options);
     }
     const std::string failure =
-        quorvel::sound::writeWav(outputName, frameBytes, frames, options.rate, options.format, interrupted);
+        quorvel::sound::writeSound(outputName, options.container, interleaved(frame), frames, options.rate,
+                                   options.format, interrupted);
     if (interrupted()) return failInterrupted(outputName);
     if (!failure.empty()) return failToWrite(outputName, failure);
     reportWritten(options, frames, frame.size());

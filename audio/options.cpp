@@ -34,7 +34,8 @@ void printUsage(std::ostream& out) {
            "       quorvel-audio [options] --play input.bmp\n"
            "Draws the picture's dark pixels (red value 0) on an oscilloscope in X-Y mode\n"
            "through a sound card: left channel = X, right channel = Y. Writes a stereo\n"
-           "WAV file of whole frames to play on repeat, or plays live until Ctrl-C.\n"
+           "sound file of whole frames to play on repeat (WAV, or FLAC or AIFF by the\n"
+           "output's extension), or plays live until Ctrl-C.\n"
            "Options:\n"
            "  --invert            draw the other pixels (red value not 0)\n"
            "  --outline           draw only the dots on a shape's edge\n"
@@ -47,7 +48,7 @@ void printUsage(std::ostream& out) {
            "                      picture needs more samples than a frame of that many holds\n"
            "  --hold N            samples each pixel of the path takes at least, 1 to 1000\n"
            "  --rate R            samples a second, 44100 to 384000 (default 48000)\n"
-           "  --format F          pcm16, pcm24 or float (default pcm16)\n"
+           "  --format F          pcm16, pcm24 or float (default pcm16; FLAC holds no float)\n"
            "  --seconds S         length of the WAV file, in whole frames (default 10)\n"
            "  --play              play on the sound device until Ctrl-C instead of writing a file\n"
            "  --device NAME       the ALSA device to play on (default: default; aplay -L lists them)\n"
@@ -137,6 +138,18 @@ Options parseOptions(int argc, char** argv) {
                                       : "expected two file names, input.bmp and output.wav (or --play input.bmp)"};
     }
     if (options.device && !options.play) throw BadCommand{"--device names the device --play plays on"};
+    if (!options.play) {
+        const std::optional<sound::Container> container = sound::containerFor(options.names[1]);
+        if (!container) {
+            throw BadCommand{options.names[1] + " is no WAV, FLAC or AIFF file: name the output .wav, .flac, .aif or "
+                                                ".aiff (a lossy format such as MP3 or Ogg moves the samples, and with "
+                                                "them the picture)"};
+        }
+        if (!sound::holdsFormat(*container, options.format)) {
+            throw BadCommand{"FLAC holds no float samples: give --format pcm16 or pcm24, or write a .wav or .aiff"};
+        }
+        options.container = *container;
+    }
     if (options.thin && options.choice.outline) {
         throw BadCommand{"--thin draws the centre lines and --outline the edges; give one of them"};
     }

@@ -9,6 +9,7 @@
 #include "audio_signal.h"
 #include "dot_order.h"
 #include "sample_format.h"
+#include "sound_file.h"
 
 namespace quorvel::audio {
 
@@ -30,6 +31,7 @@ struct Options {
     bool play = false;
     std::optional<std::string> device;
     std::vector<std::string> names;
+    sound::Container container = sound::Container::wav;  // of the output, by its extension
 };
 
 // A refusal of the command line: what is wrong, as one line.

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "input_recipe.h"
 #include "sample_format.h"
 
 namespace quorvel::audio {
@@ -56,7 +57,7 @@ std::string overBudgetAdvice(const Options& options) {
 LibraryMessage::LibraryMessage() : previousHandler(std::move(vellumar::messageHandler)) {
     vellumar::messageHandler = [this](const vellumar::Message& message) {
         if (!first.empty() || message.lines.empty()) return;
-        first = message.lines.front();
+        for (const std::string& line : message.lines) first += (first.empty() ? "" : " ") + line;
         if (first.ends_with('.') || first.ends_with('!')) first.pop_back();
     };
 }
@@ -78,14 +79,12 @@ int failOutputIsInput(const std::string& output) {
 
 int failToRead(const std::string& input, const std::string& libraryMessage) {
     return fail("cannot read " + input + (libraryMessage.empty() ? "" : " (" + libraryMessage + ")") +
-                "; give an uncompressed BMP file, such as ImageMagick makes from any picture with: convert "
-                "picture.png -colorspace gray -threshold 50% -type bilevel BMP3:input.bmp");
+                "; give an uncompressed BMP file. " + recipeAdvice());
 }
 
 int failNoDots(const std::string& input, bool inverted) {
     return fail(input + (inverted ? " has no light pixels (red value not 0) to draw; drop --invert"
-                                  : " has no dark pixels (red value 0) to draw; draw in black, "
-                                    "or add --invert to draw the light ones"));
+                                  : " has no dark pixels (red value 0) to draw. " + lightStrokesAdvice()));
 }
 
 int failTooManyDots(const std::string& input, std::size_t most) {
@@ -103,10 +102,14 @@ int failToPlay(const std::string& reason) {
                          "them), or write a WAV file instead");
 }
 
-int failTooLongForWav(const Options& options) {
+int failTooLong(const Options& options) {
     std::ostringstream line;
     line << options.seconds << " seconds of " << formatName(options.format) << " at " << options.rate
-         << " samples a second make more than a WAV file holds (4 GiB); ask for fewer --seconds";
+         << " samples a second make more than "
+         << (options.container == sound::Container::flac ? std::string("4 GiB of samples, the most written to one file")
+             : options.container == sound::Container::aiff ? std::string("an AIFF file holds (4 GiB)")
+                                                            : std::string("a WAV file holds (4 GiB)"))
+         << "; ask for fewer --seconds";
     return fail(line.str(), usageStatus);
 }
 

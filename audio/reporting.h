@@ -19,8 +19,8 @@ inline constexpr int failureStatus = 1;
 inline constexpr int usageStatus = 2;
 inline constexpr int interruptedStatus = 130;
 
-// While it lives, the library prints nothing: the first line of its first
-// message is kept, without the closing stop, to become part of the one line
+// While it lives, the library prints nothing: its first message is kept, its
+// lines joined and without the closing stop, to become part of the one line
 // of a failure.
 class LibraryMessage {
 public:
@@ -45,7 +45,7 @@ int failNoDots(const std::string& input, bool inverted);
 int failTooManyDots(const std::string& input, std::size_t most);
 int failLongFrame(std::size_t samplesPerFrame, std::size_t most);
 int failToPlay(const std::string& reason);
-int failTooLongForWav(const Options& options);
+int failTooLong(const Options& options);
 int failInterrupted(const std::string& output);
 int failToWrite(const std::string& output, const std::string& reason);
 

@@ -1,5 +1,8 @@
 #include "sample_format.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace quorvel {
 
 bool parseSampleFormat(std::string_view name, SampleFormat& format) {
@@ -34,6 +37,11 @@ std::size_t bytesPerSample(SampleFormat format) {
             return 4;
     }
     return 0;
+}
+
+std::int32_t integerSample(double value, int bits) {
+    const double fullScale = std::ldexp(1.0, bits - 1);
+    return static_cast<std::int32_t>(std::clamp(std::round(value * fullScale), -fullScale, fullScale - 1));
 }
 
 }  // namespace quorvel

@@ -9,14 +9,6 @@ using vellumar::Pixel;
 
 namespace {
 
-// Said after each command, clear of it, so that the command can be copied as it is.
-constexpr const char* yourPicture = " (picture.png being your picture)";
-
-// The three ways a picture turns black and white.
-constexpr const char* midGreyThreshold = "-threshold 50%";
-constexpr const char* lightGreyThreshold = "-threshold 85%";
-constexpr const char* localThreshold = "-lat 15x15-10%";
-
 bool touchesDot(const BMP& input, int x, int y) {
     const int left = std::max(x - 1, 0);
     const int right = std::min(x + 1, input.getWidth() - 1);
@@ -44,29 +36,10 @@ bool darkerThanMidGrey(const Pixel& pixel) {
 std::string mostlyDarkAdvice() {
     return std::string("probably light lines on a dark background, or a photo of paper. For light lines: ") +
            inputRecipe(Recipe::negated) + " (with -negate); for a photo: " + inputRecipe(Recipe::localThreshold) +
-           " (with " + localThreshold + " in place of " + midGreyThreshold + "); picture.png being your picture.";
+           " (with -lat 15x15-10% in place of -threshold 50%); picture.png being your picture.";
 }
 
 }  // namespace
-
-std::string inputRecipe(Recipe recipe) {
-    // -delete 1--1 keeps the first frame of an animation or a document of
-    // pages, so that one file is written under the name given. -negate comes
-    // before the transparent parts are laid on white, which keeps them white.
-    // The picture turns black and white before the margins are added, so that
-    // a local threshold does not see them.
-    const char* blackAndWhite = recipe == Recipe::localThreshold ? localThreshold
-                                : recipe == Recipe::lightStrokes ? lightGreyThreshold
-                                                                 : midGreyThreshold;
-    const char* negate = recipe == Recipe::negated ? "-negate " : "";
-    return std::string("convert picture.png -delete 1--1 -auto-orient ") + negate +
-           "-background white -alpha remove -alpha off -resize 256x256 -colorspace gray " + blackAndWhite +
-           " -gravity center -extent 256x256 -type bilevel BMP3:input.bmp";
-}
-
-std::string recipeAdvice() {
-    return "Make a 256 x 256 input from any picture with ImageMagick: " + inputRecipe() + yourPicture + ".";
-}
 
 InputTally tallyInput(const BMP& input) {
     InputTally tally;
@@ -103,11 +76,7 @@ std::optional<std::string> pictureAdvice(const InputTally& tally) {
         }
         return notTraced + "; ImageMagick makes them black: " + inputRecipe() + yourPicture + ".";
     }
-    if (tally.dots == 0) {
-        return "Make a 256 x 256 input from any picture with ImageMagick, with the threshold raised to 85% for light "
-               "strokes: " +
-               inputRecipe(Recipe::lightStrokes) + yourPicture + ".";
-    }
+    if (tally.dots == 0) return lightStrokesAdvice();
     return std::nullopt;
 }
 

@@ -1,6 +1,6 @@
 // What a run says when the input is probably not the picture its user meant,
-// and the ImageMagick command that makes an input quorvel reads from any
-// picture, in the variants that mend what was seen.
+// with the ImageMagick command (input_recipe.h) in the variant that mends what
+// was seen.
 #pragma once
 
 #include <cstdint>
@@ -8,23 +8,9 @@
 #include <string>
 
 #include <vellumar/bmp.h>
+#include "input_recipe.h"
 
 namespace quorvel {
-
-// What the command makes black: everything darker than mid-grey (plain);
-// the same after light and dark swap places (negated, for light lines on a
-// dark background); what is darker than its surroundings (localThreshold,
-// for a photo of paper, whose light and shade vary); or everything darker
-// than a light grey (lightStrokes, for faint pencil).
-enum class Recipe { plain, negated, localThreshold, lightStrokes };
-
-// The command, reading picture.png and writing input.bmp: the first frame,
-// upright, laid on white, scaled to fit 256 x 256, black and white, centred
-// between white margins, as an uncompressed 1-bit BMP with rows bottom-up.
-std::string inputRecipe(Recipe recipe = Recipe::plain);
-
-// One line that gives the plain command.
-std::string recipeAdvice();
 
 struct InputTally {
     std::int64_t pixels = 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <memory>
 
 #include "temporary_file.h"
@@ -12,14 +13,17 @@ namespace quorvel::sound {
 
 namespace {
 
-int sndfileFormat(SampleFormat format) {
+int sndfileFormat(Container container, SampleFormat format) {
+    const int major = container == Container::flac ? SF_FORMAT_FLAC
+                      : container == Container::aiff ? SF_FORMAT_AIFF
+                                                     : SF_FORMAT_WAV;
     switch (format) {
         case SampleFormat::pcm16:
-            return SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+            return major | SF_FORMAT_PCM_16;
         case SampleFormat::pcm24:
-            return SF_FORMAT_WAV | SF_FORMAT_PCM_24;
+            return major | SF_FORMAT_PCM_24;
         case SampleFormat::float32:
-            return SF_FORMAT_WAV | SF_FORMAT_FLOAT;
+            return major | SF_FORMAT_FLOAT;
     }
     return 0;
 }
@@ -31,31 +35,65 @@ using SoundHandle = std::unique_ptr<SNDFILE, CloseSound>;
 
 }  // namespace
 
-std::string writeWav(const std::filesystem::path& output, std::span<const std::uint8_t> frameBytes,
-                     std::int64_t frames, int rate, SampleFormat format,
-                     const std::function<bool()>& stopRequested) {
+std::optional<Container> containerFor(const std::filesystem::path& output) {
+    std::string extension = output.extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (extension == ".wav") return Container::wav;
+    if (extension == ".aif" || extension == ".aiff") return Container::aiff;
+    if (extension == ".flac") return Container::flac;
+    return std::nullopt;
+}
+
+std::string_view containerName(Container container) {
+    switch (container) {
+        case Container::wav:
+            return "WAV";
+        case Container::aiff:
+            return "AIFF";
+        case Container::flac:
+            return "FLAC";
+    }
+    return "";
+}
+
+bool holdsFormat(Container container, SampleFormat format) {
+    return container != Container::flac || format != SampleFormat::float32;
+}
+
+std::string writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
+                       std::int64_t frames, int rate, SampleFormat format,
+                       const std::function<bool()>& stopRequested) {
     TemporaryFile temporary(output);
     if (temporary.descriptor() < 0) return temporary.failure();
 
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
-    info.format = sndfileFormat(format);
+    info.format = sndfileFormat(container, format);
     // libsndfile closes the descriptor with the file.
     SoundHandle file(sf_open_fd(temporary.descriptor(), SFM_WRITE, &info, SF_TRUE));
     if (!file) {
         close(temporary.descriptor());
         return sf_strerror(nullptr);
     }
-    // The samples go in as raw bytes, which libsndfile's peak record of a
-    // float file would not see: better none than a wrong one.
+    // The samples go in as integers at 32 bits, or as floats, which
+    // libsndfile stores unchanged: integerSample's rounding, not its own.
+    // A float file's peak record would only repeat what the samples say.
     sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const auto size = static_cast<sf_count_t>(frameBytes.size());
-    for (std::int64_t frame = 0; frame < frames; ++frame) {
+    const auto pairs = static_cast<sf_count_t>(frame.size() / 2);
+    std::vector<int> integers;
+    std::vector<float> floats;
+    if (format == SampleFormat::float32) {
+        for (const double value : frame) floats.push_back(static_cast<float>(value));
+    } else {
+        const int bits = format == SampleFormat::pcm16 ? 16 : 24;
+        for (const double value : frame) integers.push_back(integerSample(value, bits) * (1 << (32 - bits)));
+    }
+    for (std::int64_t repeat = 0; repeat < frames; ++repeat) {
         if (stopRequested()) return "interrupted";
-        // The bytes are already those of the file's data: little-endian, in
-        // the file's own sample format.
-        if (sf_write_raw(file.get(), frameBytes.data(), size) != size) {
+        const sf_count_t written = format == SampleFormat::float32 ? sf_writef_float(file.get(), floats.data(), pairs)
+                                                                   : sf_writef_int(file.get(), integers.data(), pairs);
+        if (written != pairs) {
             const int error = sf_error(file.get());
             return error != SF_ERR_NO_ERROR ? sf_error_number(error) : "the disk may be full";
         }

@@ -1,31 +1,46 @@
-// Stereo WAV files through libsndfile: quorvel-audio writes them, and
-// quorvel-scope reads them (and any other sound file libsndfile reads).
+// Stereo sound files through libsndfile: quorvel-audio writes WAV, AIFF and
+// FLAC files, the lossless containers libsndfile writes, and quorvel-scope
+// reads them (and any other sound file libsndfile reads).
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sample_format.h"
 
 namespace quorvel::sound {
 
-// The largest data a WAV file can hold: its sizes are 32-bit.
-inline constexpr std::uint64_t wavDataLimit = 0xFFFFFFFFu - 1024;
+enum class Container { wav, aiff, flac };
 
-// Writes a stereo WAV file of `frames` repeats of frameBytes (one frame as
-// encodeFrame made it) at rate samples a second in the format. It is written
-// under a temporary name in the output's folder and renamed when complete, so
-// that the output name never holds a part of a file. stopRequested is asked
-// between frames; when it says yes the write stops. Empty when the file was
-// written; otherwise why not, and neither the output nor the temporary file
-// is there (an earlier file of the output's name is left as it was).
-std::string writeWav(const std::filesystem::path& output, std::span<const std::uint8_t> frameBytes,
-                     std::int64_t frames, int rate, SampleFormat format,
-                     const std::function<bool()>& stopRequested);
+// The container an output's name asks for by its extension: .wav, .aif or
+// .aiff, .flac, in any case; none for any other name.
+std::optional<Container> containerFor(const std::filesystem::path& output);
+std::string_view containerName(Container container);  // "WAV", "AIFF", "FLAC"
+
+// FLAC holds integer samples only.
+bool holdsFormat(Container container, SampleFormat format);
+
+// The most sample data written to one file: the sizes of WAV and AIFF are 32-bit.
+inline constexpr std::uint64_t soundDataLimit = 0xFFFFFFFFu - 1024;
+
+// Writes a stereo file of `frames` repeats of the frame (left and right
+// interleaved, fractions of full scale) at rate samples a second in the
+// format, each sample as integerSample makes it (the float format stores the
+// value). It is written under a temporary name in the output's folder and
+// renamed when complete, so that the output name never holds a part of a
+// file. stopRequested is asked between frames; when it says yes the write
+// stops. Empty when the file was written; otherwise why not, and neither the
+// output nor the temporary file is there (an earlier file of the output's
+// name is left as it was).
+std::string writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
+                       std::int64_t frames, int rate, SampleFormat format,
+                       const std::function<bool()>& stopRequested);
 
 struct StereoSound {
     int rate = 0;

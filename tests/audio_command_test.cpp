@@ -28,6 +28,7 @@
 
 #include <vellumar/bmp.h>
 #include "beam.h"
+#include "bmp_builder.h"
 #include "dot_pictures.h"
 #include "test_support.h"
 #include "tool_runner.h"
@@ -179,6 +180,8 @@ struct WavCase {
     double refresh = 60;
     double jumpCeiling = 1;   // the largest share of the frame the jumps may take
     double reach = 0;         // pixels beyond the one every dot is within, for centre lines
+    const char* output = "out.wav";
+    int container = SF_FORMAT_WAV;
 };
 
 void PrintTo(const WavCase& c, std::ostream* out) { *out << c.name; }
@@ -192,16 +195,16 @@ TEST_P(AudioWav, FramesOfTheBudgetDrawingEveryDotJumpsWithinTheirShare) {
     c.draw(picture);
     savePicture(picture, dir / "in.bmp");
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"--seconds", "0.2", "in.bmp", "out.wav"});
+    arguments.insert(arguments.end(), {"--seconds", "0.2", "in.bmp", c.output});
     const auto run = runTool(QUORVEL_AUDIO_PATH, arguments, dir.path());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(folderContents(dir.path()), (std::set<std::string>{"in.bmp", "out.wav"}));
+    EXPECT_EQ(folderContents(dir.path()), (std::set<std::string>{"in.bmp", c.output}));
 
-    const Sound sound = readSound(dir / "out.wav");
+    const Sound sound = readSound(dir / c.output);
     EXPECT_EQ(sound.channels, 2);
     EXPECT_EQ(sound.rate, c.rate);
-    EXPECT_EQ(sound.format, SF_FORMAT_WAV | c.format);
+    EXPECT_EQ(sound.format, c.container | c.format);
     if (sound.hasPeak) {
         double largest = 0;
         for (const double sample : sound.samples) largest = std::max(largest, std::abs(sample));
@@ -298,6 +301,10 @@ INSTANTIATE_TEST_SUITE_P(
         WavCase{"FlipX", drawWide, {"--flip-x"}, {false, false, 0.9, false, true}, 48000, SF_FORMAT_PCM_16, pcm16Step},
         WavCase{"FlipY", drawTall, {"--flip-y", "--hold", "3"}, {false, false, 0.9, false, false, true}, 48000,
                 SF_FORMAT_PCM_16, pcm16Step},
+        WavCase{"FlacPcm24", drawWide, {"--format", "pcm24"}, {}, 48000, SF_FORMAT_PCM_24, pcm24Step, 60, 1, 0,
+                "out.flac", SF_FORMAT_FLAC},
+        WavCase{"AiffFloat", drawTall, {"--format", "float"}, {}, 48000, SF_FORMAT_FLOAT, 1e-6, 60, 1, 0, "out.AIFF",
+                SF_FORMAT_AIFF},
         WavCase{"SwapAndBothFlips", drawWide, {"--swap", "--flip-x", "--flip-y"}, {false, false, 0.9, true, true, true},
                 48000, SF_FORMAT_PCM_16, pcm16Step}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -378,7 +385,15 @@ TEST_P(AudioFailure, OneLineNamingCauseAndNextStepNothingWritten) {
     drawAllBlack(picture);
     savePicture(picture, dir / "dark.bmp");
     ASSERT_TRUE(writeFileText(dir / "text.bmp", "not a picture"));
+    // A picture the library refuses with a message of two lines: bit fields at 24 bits.
+    Headers bitFields;
+    bitFields.biCompression = 3;
+    ByteWriter bitFieldsFile = bitFields.start();
+    bitFieldsFile.u32(0);
+    ASSERT_TRUE(writeFileBytes(dir / "bitfields.bmp", bitFieldsFile.bytes));
+    fs::copy_file(dir / "in.bmp", dir / "picture.wav");
     fs::create_directory(dir / "folder");
+    fs::create_directory(dir / "folder.wav");
     const auto before = folderContents(dir.path());
     const Bytes input = readFileBytes(dir / "in.bmp");
 
@@ -391,6 +406,7 @@ TEST_P(AudioFailure, OneLineNamingCauseAndNextStepNothingWritten) {
     EXPECT_EQ(folderContents(dir.path()), before);
     EXPECT_TRUE(fs::is_directory(dir / "folder"));
     EXPECT_TRUE(fs::is_empty(dir / "folder"));
+    EXPECT_TRUE(fs::is_empty(dir / "folder.wav"));
     EXPECT_EQ(readFileBytes(dir / "in.bmp"), input);
 }
 
@@ -414,11 +430,27 @@ std::vector<FailureCase> refusals() {
          "more than a WAV file holds", 2},
         {"MissingInput", {"missing.bmp", "out.wav"}, "cannot read missing.bmp", 1},
         {"NotAPicture", {"text.bmp", "out.wav"}, "cannot read text.bmp", 1},
+        {"NotAPictureGetsTheRecipe", {"text.bmp", "out.wav"},
+         "; give an uncompressed BMP file. Make a 256 x 256 input from any picture with ImageMagick: convert "
+         "picture.png -delete 1--1 -auto-orient -background white -alpha remove -alpha off -resize 256x256",
+         1},
+        {"LibraryMessageWhole", {"bitfields.bmp", "out.wav"},
+         "(bitfields.bmp uses bit fields and is not a 16-bit file. This is not supported);", 1},
         {"NoDarkPixels", {"white.bmp", "out.wav"}, "has no dark pixels", 1},
+        {"NoDarkPixelsGetsTheThreshold", {"white.bmp", "out.wav"},
+         "has no dark pixels (red value 0) to draw. Make a 256 x 256 input from any picture with ImageMagick, with "
+         "the threshold raised to 85% for light strokes: convert picture.png",
+         1},
         {"NoLightPixels", {"--invert", "dark.bmp", "out.wav"}, "has no light pixels", 1},
-        {"OutputIsTheInput", {"in.bmp", "./in.bmp"}, "is the input picture itself", 1},
+        {"OutputIsTheInput", {"picture.wav", "./picture.wav"}, "is the input picture itself", 1},
         {"OutputFolderMissing", {"in.bmp", "nowhere/out.wav"}, "cannot write nowhere/out.wav", 1},
-        {"OutputIsAFolder", {"in.bmp", "folder"}, "cannot write folder", 1},
+        {"OutputIsAFolder", {"in.bmp", "folder.wav"}, "cannot write folder.wav", 1},
+        {"LossyOutput", {"in.bmp", "out.mp3"},
+         "out.mp3 is no WAV, FLAC or AIFF file: name the output .wav, .flac, .aif or .aiff (a lossy format such as "
+         "MP3 or Ogg moves the samples, and with them the picture)",
+         2},
+        {"OutputWithoutExtension", {"in.bmp", "out"}, "out is no WAV, FLAC or AIFF file", 2},
+        {"FlacOfFloats", {"--format", "float", "in.bmp", "out.flac"}, "FLAC holds no float samples", 2},
     };
 #ifdef QUORVEL_AUDIO_PLAYS
     cases.push_back({"NoSuchSoundDevice", {"--play", "--device", "quorvel-no-such-device", "in.bmp"},

@@ -18,6 +18,7 @@
 namespace {
 
 using quorvel::Dot;
+using quorvel::integerSample;
 using quorvel::SampleFormat;
 using vellumar::BMP;
 using namespace quorvel::audio;
