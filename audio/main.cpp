@@ -18,6 +18,7 @@
 
 #include <vellumar/bmp.h>
 #include "audio_signal.h"
+#include "console.h"
 #include "dot_order.h"
 #include "frame/centre_strokes.h"
 #include "frame/frame_layout.h"
@@ -96,18 +97,18 @@ int run(const Options& options) {
     if (static_cast<std::uint64_t>(frames) * frameBytes.size() > quorvel::sound::soundDataLimit) {
         return failTooLong(options);
     }
-    const std::string failure =
-        quorvel::sound::writeSound(outputName, options.container, interleaved(frame), frames, options.rate,
-                                   options.format, interrupted);
-    if (interrupted()) return failInterrupted(outputName);
-    if (!failure.empty()) return failToWrite(outputName, failure);
+    const quorvel::sound::SoundWrite write = quorvel::sound::writeSound(
+        outputName, options.container, interleaved(frame), frames, options.rate, options.format, interrupted);
+    // Whether the file was written is the write's own answer: a Ctrl-C that
+    // comes after the file took its name stops nothing.
+    if (!write.written) {
+        return write.stopped ? failInterrupted(outputName) : failToWrite(outputName, write.failure, write.error);
+    }
     reportWritten(options, frames, frame.size());
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     if (asksForHelp(argc, argv)) {
         printUsage(std::cout);
         return 0;
@@ -121,3 +122,7 @@ int main(int argc, char** argv) {
     }
     return run(options);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return quorvel::finishStandardOutput(runCommand(argc, argv), "quorvel-audio"); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "input_recipe.h"
+#include "output_file.h"
 #include "sample_format.h"
 
 namespace quorvel::audio {
@@ -117,8 +118,9 @@ int failInterrupted(const std::string& output) {
     return fail("interrupted; " + output + " was not written", interruptedStatus);
 }
 
-int failToWrite(const std::string& output, const std::string& reason) {
-    return fail("cannot write " + output + ": " + reason + "; check that its folder exists and can be written to");
+int failToWrite(const std::string& output, const std::string& reason, const std::error_code& error) {
+    const std::string advice = writeAdvice(error);
+    return fail("cannot write " + output + ": " + reason + (advice.empty() ? "" : "; " + advice));
 }
 
 void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include <vellumar/bmp.h>
 #include "dot_order.h"
@@ -47,7 +48,7 @@ int failLongFrame(std::size_t samplesPerFrame, std::size_t most);
 int failToPlay(const std::string& reason);
 int failTooLong(const Options& options);
 int failInterrupted(const std::string& output);
-int failToWrite(const std::string& output, const std::string& reason);
+int failToWrite(const std::string& output, const std::string& reason, const std::error_code& error);
 
 // The frame's dots, drawing, samples, refresh rate, speed and jumps; when the
 // picture took more samples than the budget, or is refreshed so seldom that

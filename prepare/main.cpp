@@ -20,7 +20,7 @@
 #include "preparation.h"
 #include "report.h"
 #include "same_file.h"
-#include "temporary_file.h"
+#include "output_file.h"
 
 namespace {
 

@@ -4,16 +4,22 @@
 //     quorvel input output
 //
 // Exit status: 0 after a complete conversion; 1 when the input could not be
-// read in full, the output could not be written or is the input itself, or
-// the input has no dark pixels; -1 after the usage text. Every run that does
+// read in full, the output could not be written or is the input itself, the
+// input has no dark pixels, or standard output could not be written; -1
+// after the usage text. Every run that does
 // not end in a complete raster ends with a line that says why.
+#include <cerrno>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include <vellumar/bmp.h>
+#include "console.h"
 #include "input_advice.h"
+#include "output_file.h"
 #include "same_file.h"
 #include "trace.h"
 
@@ -76,8 +82,14 @@ bool refuseToOverwriteInput(const char* inputName, const char* outputName) {
 
 // Why a load failed, in a user's words, where the library's own message does
 // not say it so: empty for the other refusals.
-std::string causeOfFailedLoad(vellumar::MessageCode code) {
+std::string causeOfFailedLoad(vellumar::MessageCode code, const char* inputName) {
     switch (code) {
+        case vellumar::MessageCode::CannotOpen: {
+            std::error_code error;
+            if (std::filesystem::is_directory(inputName, error)) return "it is a folder";
+            if (error == std::errc::filename_too_long) return "its name is too long for the system";
+            return "";
+        }
         case vellumar::MessageCode::TopDown:
             return "its rows are stored top-down";
         case vellumar::MessageCode::Compressed:
@@ -88,6 +100,30 @@ std::string causeOfFailedLoad(vellumar::MessageCode code) {
         default:
             return "";
     }
+}
+
+std::error_code errnoCode() { return {errno, std::generic_category()}; }
+
+// Saves the raster into a new file beside the output, which takes the
+// output's name once it is complete: a full disk or a stopped run leaves an
+// earlier output as it was. The library's messages say what failed; the
+// result says why, in the system's words.
+std::error_code saveOutput(const vellumar::BMP& output, const char* outputName) {
+    quorvel::OutputFile destination(outputName);
+    if (!destination.ready()) {
+        // With nothing of the output's name to lose, the library tries the
+        // name itself, and says in its own words why it cannot open it.
+        std::error_code absent;
+        if (std::filesystem::exists(std::filesystem::symlink_status(outputName, absent))) return destination.error();
+        errno = 0;
+        return output.save(outputName) ? std::error_code{} : destination.error();
+    }
+    errno = 0;
+    if (!output.save(destination.name().c_str())) {
+        const std::error_code error = errnoCode();
+        return error ? error : std::make_error_code(std::errc::io_error);
+    }
+    return destination.keep() ? std::error_code{} : destination.error();
 }
 
 int convert(const char* inputName, const char* outputName) {
@@ -123,7 +159,7 @@ int convert(const char* inputName, const char* outputName) {
             std::cout << "Nothing to trace: the input has no dark pixels (red value 0); no output written."
                       << std::endl;
         } else {
-            const std::string cause = causeOfFailedLoad(input.getLoadError());
+            const std::string cause = causeOfFailedLoad(input.getLoadError(), inputName);
             std::cout << "Nothing to trace: the input could not be read" << (cause.empty() ? "" : ", as " + cause)
                       << "; no output written." << std::endl;
         }
@@ -140,12 +176,12 @@ int convert(const char* inputName, const char* outputName) {
         std::cout << "The blue preview shows only the top-left " << shown.width << " x " << shown.height
                   << " pixels of the input; the rest lies outside the raster." << std::endl;
     }
-    const bool saved = output.save(outputName);
+    const std::error_code saveError = saveOutput(output, outputName);
 
     if (!loaded) adviseRecipe();
-    if (!saved) {
-        std::cout << "The output could not be written; check that its folder exists and can be written to."
-                  << std::endl;
+    if (saveError) {
+        std::cout << "The output could not be written: " << quorvel::systemReason(saveError) << "; "
+                  << quorvel::writeAdvice(saveError) << "." << std::endl;
         return 1;
     }
     if (readInPart) {
@@ -167,7 +203,7 @@ int main(int argc, char* argv[]) {
 
     if (argc != 3) {
         printUsage();
-        return -1;
+        return quorvel::finishStandardOutput(-1, "quorvel");
     }
-    return convert(argv[1], argv[2]);
+    return quorvel::finishStandardOutput(convert(argv[1], argv[2]), "quorvel");
 }

@@ -2,6 +2,7 @@
 // raster written by quorvel, or from a stereo sound file such as
 // quorvel-audio writes (left = X, right = Y).
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -12,10 +13,13 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <vellumar/bmp.h>
 #include "beam.h"
+#include "console.h"
+#include "output_file.h"
 #include "same_file.h"
 #include "scope.h"
 #include "trace_raster.h"
@@ -95,9 +99,23 @@ bool looksLikeSound(const char* name) {
                                 std::memcmp(start, "fLaC", 4) == 0 || std::memcmp(start, "OggS", 4) == 0);
 }
 
+// The view goes into a new file beside its name, which it takes once
+// complete: a failed write leaves an earlier view as it was.
 int saveView(const vellumar::BMP& view, const char* viewName) {
-    if (!view.save(viewName)) {
-        std::cerr << "quorvel-scope: cannot write the view " << viewName << "\n";
+    quorvel::OutputFile destination(viewName);
+    std::error_code error = destination.error();
+    if (destination.ready()) {
+        errno = 0;
+        if (!view.save(destination.name().c_str())) {
+            error = {errno, std::generic_category()};
+            if (!error) error = std::make_error_code(std::errc::io_error);
+        } else if (!destination.keep()) {
+            error = destination.error();
+        }
+    }
+    if (error) {
+        std::cerr << "quorvel-scope: cannot write the view " << viewName << ": " << quorvel::systemReason(error)
+                  << "; " << quorvel::writeAdvice(error) << "\n";
         return 1;
     }
     return 0;
@@ -177,9 +195,7 @@ bool parseExposure(std::string_view text, std::optional<double>& exposure) {
     return true;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int runCommand(int argc, char** argv) {
     if (argc == 2 && asksForHelp(argv[1])) {
         printUsage(std::cout);
         return 0;
@@ -242,3 +258,7 @@ int main(int argc, char** argv) {
     }
     return showSound(inputName, viewName, beam, exposure);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return quorvel::finishStandardOutput(runCommand(argc, argv), "quorvel-scope"); }

@@ -1,13 +1,13 @@
 #include "sound_file.h"
 
 #include <sndfile.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <memory>
 
-#include "temporary_file.h"
+#include "output_file.h"
 
 namespace quorvel::sound {
 
@@ -32,6 +32,8 @@ struct CloseSound {
     void operator()(SNDFILE* file) const { sf_close(file); }
 };
 using SoundHandle = std::unique_ptr<SNDFILE, CloseSound>;
+
+std::error_code lastError() { return {errno, std::generic_category()}; }
 
 }  // namespace
 
@@ -60,22 +62,24 @@ bool holdsFormat(Container container, SampleFormat format) {
     return container != Container::flac || format != SampleFormat::float32;
 }
 
-std::string writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
-                       std::int64_t frames, int rate, SampleFormat format,
-                       const std::function<bool()>& stopRequested) {
-    TemporaryFile temporary(output);
-    if (temporary.descriptor() < 0) return temporary.failure();
+SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
+                      std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested) {
+    SoundWrite outcome;
+    const auto fail = [&outcome](std::error_code error, const std::string& words) {
+        outcome.error = error;
+        outcome.failure = systemReason(error, words);
+        return outcome;
+    };
+    OutputFile destination(output);
+    if (!destination.ready()) return fail(destination.error(), "");
 
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = sndfileFormat(container, format);
-    // libsndfile closes the descriptor with the file.
-    SoundHandle file(sf_open_fd(temporary.descriptor(), SFM_WRITE, &info, SF_TRUE));
-    if (!file) {
-        close(temporary.descriptor());
-        return sf_strerror(nullptr);
-    }
+    errno = 0;
+    SoundHandle file(sf_open(destination.name().c_str(), SFM_WRITE, &info));
+    if (!file) return fail(lastError(), sf_strerror(nullptr));
     // The samples go in as integers at 32 bits, or as floats, which
     // libsndfile stores unchanged: integerSample's rounding, not its own.
     // A float file's peak record would only repeat what the samples say.
@@ -90,19 +94,22 @@ std::string writeSound(const std::filesystem::path& output, Container container,
         for (const double value : frame) integers.push_back(integerSample(value, bits) * (1 << (32 - bits)));
     }
     for (std::int64_t repeat = 0; repeat < frames; ++repeat) {
-        if (stopRequested()) return "interrupted";
+        if (stopRequested()) {
+            outcome.stopped = true;
+            return fail({}, "interrupted");
+        }
+        errno = 0;
         const sf_count_t written = format == SampleFormat::float32 ? sf_writef_float(file.get(), floats.data(), pairs)
                                                                    : sf_writef_int(file.get(), integers.data(), pairs);
-        if (written != pairs) {
-            const int error = sf_error(file.get());
-            return error != SF_ERR_NO_ERROR ? sf_error_number(error) : "the disk may be full";
-        }
+        if (written != pairs) return fail(lastError(), sf_strerror(file.get()));
     }
+    errno = 0;
     sf_command(file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return sf_strerror(file.get());
-    if (sf_close(file.release()) != 0) return "the file could not be completed";
-    if (!temporary.keepAs(output)) return temporary.failure();
-    return {};
+    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return fail(lastError(), sf_strerror(file.get()));
+    if (sf_close(file.release()) != 0) return fail(lastError(), "the file could not be completed");
+    if (!destination.keep()) return fail(destination.error(), "");
+    outcome.written = true;
+    return outcome;
 }
 
 std::string readStereoSound(const std::filesystem::path& input, StereoSound& sound) {

@@ -14,6 +14,7 @@
 
 #include <vellumar/bmp.h>
 #include "bmp_builder.h"
+#include "hostile.h"
 #include "test_support.h"
 #include "tool_runner.h"
 #include "trace.h"
@@ -603,11 +604,124 @@ TEST_F(QuorvelRun, UnwritableOutputFailsAfterTheDotLine) {
     const RunResult result = quorvel({input, output});
     EXPECT_EQ(result.out, rowNumbers(256) + "dot = 1\nVellumar Error: Cannot open file " + output.string() +
                               " for output.\n"
-                              "The output could not be written; check that its folder exists and can be written "
-                              "to.\n");
+                              "The output could not be written: No such file or directory; check that its folder "
+                              "exists and can be written to.\n");
     EXPECT_EQ(result.err, "256\n");
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(fs::exists(output));
+}
+
+// Hostile inputs and faults around a run: each ends in its line and
+// status, quickly, and leaves an earlier output and no part of a file.
+TEST_F(QuorvelRun, HostileInputsAndFaultsEndInTheirLineAndSpareTheOutput) {
+    const std::string sample = QUORVEL_SAMPLE;
+    const std::string longName(300, 'n');
+    const std::string earlier = "earlier output";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string shell;                          // a setup the run goes through /bin/sh for
+        std::function<void(const fs::path&)> make;  // the fixture, in the run's folder
+        int status;
+        std::vector<std::string> said;  // lines standard output must hold, in order
+        std::function<void(const fs::path&)> check = [](const fs::path&) {};
+    };
+    const auto earlierOutput = [&](const fs::path& folder) { ASSERT_TRUE(writeFileText(folder / "out.bmp", earlier)); };
+    const auto earlierKept = [&](const fs::path& folder) { EXPECT_EQ(readFileText(folder / "out.bmp"), earlier); };
+    const auto wholeRaster = [](const fs::path& file) { EXPECT_EQ(fs::file_size(file), rasterFileSize); };
+    const Case cases[] = {
+        {"62 bytes declaring 1 x 268435456 pixels", {"tall.bmp", "out.bmp"}, "",
+         [](const fs::path& folder) { ASSERT_TRUE(writeFileBytes(folder / "tall.bmp", declaringPicture(1, 1 << 28))); },
+         1,
+         {"Vellumar Error: tall.bmp holds only 0 of the 1073741824 bytes its 1 x 268435456 pixels need.", "0",
+          "dot = 0", couldNotRead}},
+        {"62 bytes declaring 16384 x 16384 pixels", {"square.bmp", "out.bmp"}, "",
+         [](const fs::path& folder) {
+             ASSERT_TRUE(writeFileBytes(folder / "square.bmp", declaringPicture(16384, 16384)));
+         },
+         1,
+         {"Vellumar Error: square.bmp holds only 0 of the 33554432 bytes its 16384 x 16384 pixels need.",
+          couldNotRead}},
+        {"a folder as input", {"folder", "out.bmp"}, "", [](const fs::path& folder) { fs::create_directory(folder / "folder"); },
+         1,
+         {"Vellumar Error: Cannot open file folder for input.",
+          "Nothing to trace: the input could not be read, as it is a folder; no output written."}},
+        {"an input name too long for the system", {longName, "out.bmp"}, "", [](const fs::path&) {}, 1,
+         {"Nothing to trace: the input could not be read, as its name is too long for the system; no output "
+          "written."}},
+        {"a disk that fills", {sample, "out.bmp"}, fullDisk, earlierOutput, 1,
+         {"dot = 1631", "Vellumar Error: Could not write proper amount of data.",
+          "The output could not be written: File too large; write it where files so large are taken."},
+         earlierKept},
+        {"a full device", {sample, "/dev/full"}, "", [](const fs::path&) {}, 1,
+         {"Vellumar Error: Could not write proper amount of data.",
+          "The output could not be written: No space left on device; free some space on its disk, or write it "
+          "elsewhere."}},
+        {"a folder as output", {sample, "folder"}, "", [](const fs::path& folder) { fs::create_directory(folder / "folder"); },
+         1, {"The output could not be written: Is a directory; name a file, not a folder."},
+         [](const fs::path& folder) { EXPECT_TRUE(fs::is_empty(folder / "folder")); }},
+        {"an output name too long for the system", {sample, longName}, "", [](const fs::path&) {}, 1,
+         {"Vellumar Error: Cannot open file " + longName + " for output.",
+          "The output could not be written: File name too long; give it a shorter name."}},
+        {"a symbolic link as output, to a private file", {sample, "link.bmp"}, "",
+         [&](const fs::path& folder) {
+             earlierOutput(folder);
+             fs::permissions(folder / "out.bmp", fs::perms::owner_read | fs::perms::owner_write);
+             fs::create_symlink("out.bmp", folder / "link.bmp");
+         },
+         0, {"dot = 1631"},
+         [&](const fs::path& folder) {
+             EXPECT_TRUE(fs::is_symlink(folder / "link.bmp"));
+             wholeRaster(folder / "out.bmp");
+             EXPECT_EQ(fs::status(folder / "out.bmp").permissions(), fs::perms::owner_read | fs::perms::owner_write);
+         }},
+        {"/dev/null as output", {sample, "/dev/null"}, "", [](const fs::path&) {}, 0, {"dot = 1631"},
+         [](const fs::path&) { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+        {"standard output full", {sample, "out.bmp"}, "exec >/dev/full;", [](const fs::path&) {}, 1, {},
+         [&](const fs::path& folder) { wholeRaster(folder / "out.bmp"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.arguments[1] == "/dev/full" && !fs::exists("/dev/full")) continue;
+        const ScratchDir folder("hostile");
+        c.make(folder.path());
+        const RunResult result = c.shell.empty() ? runTool(QUORVEL_EXE, c.arguments, folder.path())
+                                                 : runUnderShell(QUORVEL_EXE, c.shell, c.arguments, folder.path());
+        EXPECT_EQ(result.status, c.status) << result.out.substr(0, 2000) << result.err;
+        std::size_t from = 0;
+        for (const std::string& line : c.said) {
+            const std::size_t at = result.out.find(line + "\n", from);
+            EXPECT_NE(at, std::string::npos) << "no line \"" << line << "\" in order in:\n" << result.out.substr(0, 2000);
+            if (at != std::string::npos) from = at + line.size();
+        }
+        if (c.shell.starts_with("exec >/dev/full")) {
+            EXPECT_NE(result.err.find("quorvel: standard output could not be written"), std::string::npos) << result.err;
+        }
+        EXPECT_EQ(partialFiles(folder.path()), std::vector<std::string>{});
+        c.check(folder.path());
+    }
+
+    // A FIFO is written through, and stays a FIFO.
+    const ScratchDir folder("fifo");
+    FifoReader reader(folder / "out.bmp");
+    const RunResult result = quorvel({sample, (folder / "out.bmp").string()});
+    EXPECT_EQ(result.status, 0) << result.out.substr(result.out.size() - std::min<std::size_t>(500, result.out.size()));
+    EXPECT_EQ(reader.finish().size(), rasterFileSize);
+    EXPECT_TRUE(fs::is_fifo(folder / "out.bmp"));
+}
+
+// A file the user may not write is refused, even in a folder that lets it be
+// replaced; as root every file may be written, so the case cannot be made.
+TEST_F(QuorvelRun, AnOutputTheUserMayNotWriteIsRefused) {
+    if (runningAsRoot()) GTEST_SKIP() << "running as root, who may write every file";
+    const fs::path output = dir / "locked.bmp";
+    ASSERT_TRUE(writeFileText(output, "kept"));
+    fs::permissions(output, fs::perms::owner_read);
+    const RunResult result = quorvel({QUORVEL_SAMPLE, output});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("The output could not be written: Permission denied; "), std::string::npos) << result.out;
+    EXPECT_EQ(readFileText(output), "kept");
+    EXPECT_EQ(partialFiles(dir.path()), std::vector<std::string>{});
 }
 
 TEST_F(QuorvelRun, ShortInputTracesTheRowsItHasAndSaysSo) {
