@@ -32,13 +32,6 @@ Stroke line(Place from, Place to) {
 
 Stroke dot(Place at) { return Stroke{{at}}; }
 
-// Distance from p to the segment a-b.
-double toSegment(Place p, Place a, Place b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
-    const double t = squared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
-
 // An L of 70 pixels (two strokes a pixel step apart), a jump of 50 to a dot,
 // a jump of 70 to a line of 20, and the closing jump of 50 back.
 Drawing lDotAndLine() {
@@ -102,7 +95,7 @@ TEST(FrameLayout, ExactlyTheBudgetStrokesAtOneEvenSpeedDotHeldJumpsEased) {
         EXPECT_GT(distance(from, to), 49);
         for (std::size_t k = 1; k < jump.count; ++k) {
             const Place p = frame[jump.first + k];
-            EXPECT_LT(toSegment(p, from, to), 1e-9);
+            EXPECT_LT(distanceToSegment(p, from, to), 1e-9);
             const Place before = frame[jump.first + k - 1];
             const Place after = frame[(jump.first + k + 1) % frame.size()];
             EXPECT_LE(std::hypot(after.x - 2 * p.x + before.x, after.y - 2 * p.y + before.y), jumpAcceleration + 1e-9);
@@ -204,7 +197,7 @@ TEST_P(Thin, StrokesOnTheCentreLineEachDrawnOnce) {
     for (const quorvel::Dot dot : centre) {
         double nearest = 1e9;
         for (std::size_t i = 0; i < frame.size(); ++i) {
-            nearest = std::min(nearest, toSegment(placeOf(dot), frame[i], frame[(i + 1) % frame.size()]));
+            nearest = std::min(nearest, distanceToSegment(placeOf(dot), frame[i], frame[(i + 1) % frame.size()]));
         }
         EXPECT_LE(nearest, 1) << dot.x << ", " << dot.y;
     }

@@ -75,12 +75,6 @@ Stroke follow(CentreGraph& graph, std::size_t start) {
     return stroke;
 }
 
-double toSegment(Place p, Place a, Place b) {
-    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
-    const double t = squared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
-
 // The stroke's places with those left out that lie within 3/4 pixel of
 // the line through the ones kept (Douglas and Peucker's simplification): a
 // staircase of pixels becomes the straight or curved line it stands for, as
@@ -98,7 +92,7 @@ void straighten(Stroke& stroke) {
         double farthest = 0;
         std::size_t at = first;
         for (std::size_t i = first + 1; i < last; ++i) {
-            const double away = toSegment(places[i], places[first], places[last]);
+            const double away = distanceToSegment(places[i], places[first], places[last]);
             if (away > farthest) {
                 farthest = away;
                 at = i;

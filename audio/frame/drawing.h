@@ -4,6 +4,7 @@
 // to deflections takes them.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <span>
 #include <vector>
@@ -22,6 +23,13 @@ struct Place {
 inline Place placeOf(Dot dot) { return {static_cast<double>(dot.x), static_cast<double>(dot.y)}; }
 
 inline double distance(Place from, Place to) { return std::hypot(to.x - from.x, to.y - from.y); }
+
+// From p to the nearest place of the straight line from a to b.
+inline double distanceToSegment(Place p, Place a, Place b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
+    const double t = squared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0;
+    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
 
 struct Stroke {
     std::vector<Place> places;

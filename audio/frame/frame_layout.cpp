@@ -186,19 +186,13 @@ public:
         std::pair<double, double> farthest{from, 0};
         const auto first = std::upper_bound(arcs.begin(), arcs.end(), from);
         for (auto i = first; i != arcs.end() && *i < to; ++i) {
-            const double away = toSegment(places[static_cast<std::size_t>(i - arcs.begin())], a, b);
+            const double away = distanceToSegment(places[static_cast<std::size_t>(i - arcs.begin())], a, b);
             if (away > farthest.second) farthest = {*i, away};
         }
         return farthest;
     }
 
 private:
-    static double toSegment(Place p, Place a, Place b) {
-        const double dx = b.x - a.x, dy = b.y - a.y, squared = dx * dx + dy * dy;
-        const double t = squared > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / squared, 0.0, 1.0) : 0;
-        return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-    }
-
     std::vector<Place> places;
     std::vector<double> arcs;
 };
