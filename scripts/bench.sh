@@ -6,9 +6,14 @@
 # medians, spreads and targets (bench/report.py), in Markdown. Then
 # quorvel-prepare on a camera's 6000 x 6000 picture, when libvips is there
 # (bench/prepare_bench.cpp): 21 runs, each its own process, with the medians
-# and spreads of time and peak memory.
+# and spreads of time and peak memory. Then quorvel-audio's frame budget
+# (bench/frame_bench.cpp): its jump rules and drawing speeds through the
+# scope's model of a sound card, and its targets on the sample, a word of
+# thick letters, line-art icons (bench/pictures/*.svg), a photo, a disc, star
+# fields and an all-black picture, which ImageMagick's convert and
+# rsvg-convert make (a picture they cannot make is left out, with a line).
 #
-#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only]
+#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only]
 #
 # --rounds N  rounds in each run (default 15)
 # --runs K    separate runs, each with its own pictures, one after another;
@@ -17,6 +22,7 @@
 # --doc       also puts them into docs/performance.md, in place of the ones
 #             between its two marker lines
 # --prepare-only  measures quorvel-prepare alone
+# --frames-only   measures the frame budget alone
 #
 # The figures in docs/performance.md come from
 #   bash scripts/bench.sh --runs 3 --doc
@@ -35,6 +41,7 @@ runs=1
 out=""
 doc=no
 prepare_only=no
+frames_only=no
 while [ $# -gt 0 ]; do
     case "$1" in
         --rounds) rounds="$2"; shift 2 ;;
@@ -42,7 +49,8 @@ while [ $# -gt 0 ]; do
         --out) out="$2"; shift 2 ;;
         --doc) doc=yes; shift ;;
         --prepare-only) prepare_only=yes; shift ;;
-        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only]" >&2; exit 2 ;;
+        --frames-only) frames_only=yes; shift ;;
+        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only]" >&2; exit 2 ;;
     esac
 done
 
@@ -77,6 +85,70 @@ measure_prepare() {
     "$prepare_bench" measure "$work/prepare" --repetitions 21 | tee "$results/prepare.md"
     rm -rf "$work/prepare"
 }
+
+# The pictures of the frame budget's targets, then frame_bench on them.
+measure_frames() {
+    echo "== quorvel-audio's frame budget"
+    cmake --build build-bench -j 2 --target frame_bench >/dev/null
+    local dir="$work/frames"
+    mkdir -p "$dir"
+    local given=()
+    if command -v convert >/dev/null; then
+        convert -size 256x256 xc:white -font DejaVu-Sans-Bold -pointsize 72 -draw "text 10,150 'Hello'" \
+            -threshold 50% -type bilevel BMP3:"$dir/hello.bmp" &&
+            given+=("Hello=$dir/hello.bmp" "Hello, --thin=$dir/hello.bmp:thin")
+        # ImageMagick's own photo of a rose, through the README's recipe for a photo.
+        convert rose: -resize 256x256 -colorspace gray -lat 15x15-10% -gravity center -extent 256x256 \
+            -type bilevel BMP3:"$dir/photo.bmp" && given+=("photo (a rose, -lat)=$dir/photo.bmp")
+        if command -v rsvg-convert >/dev/null; then
+            local svg name
+            for svg in bench/pictures/*.svg; do
+                name=$(basename "$svg" .svg)
+                rsvg-convert -w 256 -h 256 -b white "$svg" -o "$dir/$name.png" &&
+                    convert "$dir/$name.png" -colorspace gray -threshold 50% -type bilevel BMP3:"$dir/$name.bmp" &&
+                    given+=("icon $name=$dir/$name.bmp" "icon $name, --thin=$dir/$name.bmp:thin")
+            done
+        else
+            echo "icons left out: rsvg-convert is missing (install librsvg2-bin)"
+        fi
+    else
+        echo "word, photo and icons left out: ImageMagick's convert is missing (install imagemagick)"
+    fi
+    echo "load average before $(cut -d' ' -f1-3 /proc/loadavg)"
+    build-bench/bench/frame_bench --repetitions 21 "${given[@]}" | tee "$results/frames.md"
+    # The whole run of quorvel-audio on 65,536 dots, from start to exit, 21
+    # times: reading the picture, the order, the frame and 10 s of WAV.
+    cmake --build build-bench -j 2 --target quorvel-audio >/dev/null
+    python3 - "$dir/black.bmp" <<'PYTHON'
+import struct, sys
+# A 256 x 256 1-bit BMP, every pixel black (palette entry 0).
+rows = b"\0" * (32 * 256)
+header = struct.pack("<2sIHHI", b"BM", 62 + len(rows), 0, 0, 62)
+info = struct.pack("<IiiHHIIiiII", 40, 256, 256, 1, 1, 0, len(rows), 2835, 2835, 2, 2)
+open(sys.argv[1], "wb").write(header + info + b"\0\0\0\0\xff\xff\xff\0" + rows)
+PYTHON
+    python3 - build-bench/bin/quorvel-audio "$dir/black.bmp" "$dir/black.wav" <<'PYTHON' | tee -a "$results/frames.md"
+import resource, statistics, subprocess, sys, time
+walls, cpus = [], []
+for _ in range(21):
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.monotonic()
+    subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+    walls.append((time.monotonic() - start) * 1000)
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpus.append((after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime) * 1000)
+for name, values in (("wall", walls), ("processor", cpus)):
+    print("quorvel-audio on 65,536 dots, the whole run, %s time, ms: median %.1f (%.1f - %.1f)"
+          % (name, statistics.median(values), min(values), max(values)))
+PYTHON
+    echo "load average after $(cut -d' ' -f1-3 /proc/loadavg)"
+    rm -rf "$dir"
+}
+
+if [ "$frames_only" = yes ]; then
+    measure_frames
+    exit 0
+fi
 
 if [ "$prepare_only" = yes ]; then
     measure_prepare
@@ -142,5 +214,6 @@ done
 "$python" bench/report.py "$results" > "$results/tables.md"
 cat "$results/tables.md"
 measure_prepare
+measure_frames
 [ -z "$out" ] || cp "$results/tables.md" "$out"
 [ "$doc" = no ] || "$python" bench/report.py --into docs/performance.md "$results/tables.md"
