@@ -53,8 +53,11 @@ std::size_t samplesPerFrame(int rate, double refresh) {
     return static_cast<std::size_t>(std::max(1.0, std::round(rate / refresh)));
 }
 
-std::int64_t framesFor(double seconds, int rate, std::size_t samplesPerFrame) {
+std::optional<std::int64_t> framesFor(double seconds, int rate, std::size_t samplesPerFrame, std::int64_t mostFrames) {
+    // Compared while still a double (an infinity included), so that only a
+    // count that fits is ever converted.
     const double fit = std::floor(seconds * rate / static_cast<double>(samplesPerFrame));
+    if (!(fit <= static_cast<double>(mostFrames))) return std::nullopt;
     return std::max<std::int64_t>(1, static_cast<std::int64_t>(fit));
 }
 

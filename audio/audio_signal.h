@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -53,7 +54,8 @@ std::vector<std::uint8_t> encodeFrame(std::span<const StereoSample> frame, Sampl
 std::size_t samplesPerFrame(int rate, double refresh);
 
 // Whole frames for about the given seconds at rate samples a second: those
-// that fit, and at least one.
-std::int64_t framesFor(double seconds, int rate, std::size_t samplesPerFrame);
+// that fit, and at least one; none when they would be more than mostFrames.
+// Any positive seconds are taken, up to the largest a double holds.
+std::optional<std::int64_t> framesFor(double seconds, int rate, std::size_t samplesPerFrame, std::int64_t mostFrames);
 
 }  // namespace quorvel::audio

@@ -42,7 +42,7 @@ PathSummary summarizePath(std::span<const Dot> inOrder) {
     return summary;
 }
 
-std::vector<std::uint32_t> orderDots(std::span<const Dot> dots) {
+std::vector<std::uint32_t> orderDots(std::span<const Dot> dots, const std::function<bool()>& stopRequested) {
     using namespace ordering;
     const auto count = static_cast<Index>(dots.size());
     if (count <= 3) {
@@ -50,12 +50,16 @@ std::vector<std::uint32_t> orderDots(std::span<const Dot> dots) {
         std::iota(few.begin(), few.end(), Index{0});
         return few;
     }
-    const CandidateGraph graph(dots);
+    StopPoll stop(stopRequested);
+    const CandidateGraph graph(dots, &stop);
+    if (stop.said()) return {};
     Tour tour(dots, firstTour(dots, graph));
-    LocalSearch search(tour, graph);
+    if (stopRequested && stopRequested()) return {};
+    LocalSearch search(tour, graph, &stop);
     for (Index position = 0; position < count; ++position) search.enqueue(tour.at(position));
     search.improve();
-    perturb(tour, graph, search);
+    perturb(tour, graph, search, &stop);
+    if (stop.said()) return {};
     return std::move(tour).takeOrder();
 }
 

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <span>
 #include <vector>
@@ -30,7 +31,9 @@ std::vector<Dot> findDots(const vellumar::BMP& picture, DotChoice choice,
 
 // A closed path through the dots: every index once, the last leading back to
 // the first. The same dots give the same order on every machine.
-std::vector<std::uint32_t> orderDots(std::span<const Dot> dots);
+// stopRequested is asked every few milliseconds of the work; once it says
+// yes the ordering ends and the result is empty.
+std::vector<std::uint32_t> orderDots(std::span<const Dot> dots, const std::function<bool()>& stopRequested = {});
 
 // A move to one of the 8 neighbouring pixels, or none; anything longer is a jump.
 bool isPixelStep(Dot from, Dot to);

@@ -7,7 +7,8 @@
 //
 // Exit status: 0 when the file was written, or when playing was stopped with
 // Ctrl-C; 1 when the input, the output or the sound device failed; 2 for a
-// wrong command line; 130 when Ctrl-C interrupted writing the file. Every
+// wrong command line; 128 + the signal's number when Ctrl-C (130), SIGTERM or
+// SIGHUP stopped it before the file was written or the playing began. Every
 // failure ends in one line on standard error saying why and what to do.
 #include <algorithm>
 #include <cstddef>
@@ -44,6 +45,15 @@ constexpr std::size_t mostDots = 1 << 20;
 // 48000 samples a second.
 constexpr std::size_t mostSamplesPerFrame = 1 << 22;
 
+// Pictures up to 4096 x 4096 pixels (a grid of 64 MiB), in any shape: a
+// scope's spot covers hundreds of them at that size, and no finer detail
+// shows. A file declaring more is refused before its grid is allocated.
+vellumar::LoadLimits pictureLimits() {
+    vellumar::LoadLimits limits;
+    limits.maxPixels = std::int64_t{4096} * 4096;
+    return limits;
+}
+
 int run(const Options& options) {
 #ifndef QUORVEL_HAVE_ALSA
     if (options.play) return failWithoutPlay();
@@ -53,7 +63,10 @@ int run(const Options& options) {
 
     LibraryMessage libraryMessage;
     vellumar::BMP picture;
-    if (!picture.load(inputName.c_str())) return failToRead(inputName, libraryMessage.text());
+    if (!picture.load(inputName.c_str(), pictureLimits())) {
+        return picture.getLoadError() == vellumar::MessageCode::OverLimit ? failTooLarge(inputName, libraryMessage.text())
+                                                                          : failToRead(inputName, libraryMessage.text());
+    }
 
     const std::vector<quorvel::Dot> dots = findDots(picture, options.choice, mostDots);
     if (dots.empty()) return failNoDots(inputName, options.choice.invert);
@@ -66,11 +79,14 @@ int run(const Options& options) {
         figures.strokes = drawing.size();
         figures.centrePixels = centre.size();
     } else {
+        const std::vector<std::uint32_t> order = orderDots(dots, interrupted);
+        if (order.empty()) return failInterrupted(options.play ? "" : options.names[1], interruptingSignal());
         std::vector<quorvel::Dot> inOrder;
         inOrder.reserve(dots.size());
-        for (const std::uint32_t index : orderDots(dots)) inOrder.push_back(dots[index]);
+        for (const std::uint32_t index : order) inOrder.push_back(dots[index]);
         drawing = loopDrawing(inOrder, Entry{});
     }
+    if (interrupted()) return failInterrupted(options.play ? "" : options.names[1], interruptingSignal());
 
     const double highestSpeed = options.hold ? std::min(highestDrawingSpeed, 1.0 / *options.hold) : highestDrawingSpeed;
     const std::size_t budget = samplesPerFrame(options.rate, options.refresh);
@@ -84,8 +100,13 @@ int run(const Options& options) {
 #ifdef QUORVEL_HAVE_ALSA
     if (options.play) {
         const std::string device = options.device.value_or("default");
+        // A signal also makes a write blocked on a stalled device let go, and
+        // a device that does not is left to the system.
+        setStopAction(abortPlaying);
+        setStopDeadline(stoppedLine, 0);
         const std::string failure = playLoop(
             device, frameBytes, options.rate, options.format, [&device] { reportPlaying(device); }, interrupted);
+        clearStopDeadline();
         if (!failure.empty()) return failToPlay(failure);
         reportStopped();
         return 0;
@@ -93,18 +114,20 @@ int run(const Options& options) {
 #endif
 
     const std::string& outputName = options.names[1];
-    const std::int64_t frames = framesFor(options.seconds, options.rate, frame.size());
-    if (static_cast<std::uint64_t>(frames) * frameBytes.size() > quorvel::sound::soundDataLimit) {
-        return failTooLong(options);
-    }
+    // Frames are weighed against the limit divided by a frame's bytes, so
+    // that no product of them can wrap.
+    const auto mostFrames = static_cast<std::int64_t>(quorvel::sound::soundDataLimit / frameBytes.size());
+    const std::optional<std::int64_t> frames = framesFor(options.seconds, options.rate, frame.size(), mostFrames);
+    if (!frames) return failTooLong(options);
     const quorvel::sound::SoundWrite write = quorvel::sound::writeSound(
-        outputName, options.container, interleaved(frame), frames, options.rate, options.format, interrupted);
+        outputName, options.container, interleaved(frame), *frames, options.rate, options.format, interrupted);
     // Whether the file was written is the write's own answer: a Ctrl-C that
     // comes after the file took its name stops nothing.
     if (!write.written) {
-        return write.stopped ? failInterrupted(outputName) : failToWrite(outputName, write.failure, write.error);
+        return write.stopped ? failInterrupted(outputName, interruptingSignal())
+                             : failToWrite(outputName, write.failure, write.error);
     }
-    reportWritten(options, frames, frame.size());
+    reportWritten(options, *frames, frame.size());
     return 0;
 }
 

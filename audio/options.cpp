@@ -9,6 +9,9 @@ namespace quorvel::audio {
 
 namespace {
 
+// What follows it are file names, however they begin.
+constexpr const char* endOfOptions = "--";
+
 bool isHelp(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
@@ -23,7 +26,7 @@ bool parseNumber(std::string_view text, Number& value) {
 }  // namespace
 
 bool asksForHelp(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], endOfOptions) != 0; ++i) {
         if (isHelp(argv[i])) return true;
     }
     return false;
@@ -52,13 +55,20 @@ void printUsage(std::ostream& out) {
            "  --seconds S         length of the WAV file, in whole frames (default 10)\n"
            "  --play              play on the sound device until Ctrl-C instead of writing a file\n"
            "  --device NAME       the ALSA device to play on (default: default; aplay -L lists them)\n"
-           "  -h, --help          show this text\n";
+           "  -h, --help          show this text\n"
+           "  --                  end the options: what follows are file names, even -name.bmp\n";
 }
 
 Options parseOptions(int argc, char** argv) {
     Options options;
+    bool namesOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
+        if (namesOnly || argument == endOfOptions) {
+            if (namesOnly) options.names.emplace_back(argument);
+            namesOnly = true;
+            continue;
+        }
         std::optional<std::string_view> attached;
         if (const auto equals = argument.find('='); argument.starts_with("--") && equals != std::string_view::npos) {
             attached = argument.substr(equals + 1);

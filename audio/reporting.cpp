@@ -1,11 +1,13 @@
 #include "reporting.h"
 
+#include <csignal>
 #include <iomanip>
 #include <iostream>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "input_name.h"
 #include "input_recipe.h"
 #include "output_file.h"
 #include "sample_format.h"
@@ -79,8 +81,16 @@ int failOutputIsInput(const std::string& output) {
 }
 
 int failToRead(const std::string& input, const std::string& libraryMessage) {
+    if (const std::string cause = unreadableByName(input); !cause.empty()) {
+        return fail("cannot read " + input + ": " + cause + "; name a picture file");
+    }
     return fail("cannot read " + input + (libraryMessage.empty() ? "" : " (" + libraryMessage + ")") +
                 "; give an uncompressed BMP file. " + recipeAdvice());
+}
+
+int failTooLarge(const std::string& input, const std::string& libraryMessage) {
+    return fail("cannot read " + input + " (" + libraryMessage +
+                "): a scope shows no finer detail than 4096 x 4096 pixels; scale the picture down");
 }
 
 int failNoDots(const std::string& input, bool inverted) {
@@ -114,8 +124,12 @@ int failTooLong(const Options& options) {
     return fail(line.str(), usageStatus);
 }
 
-int failInterrupted(const std::string& output) {
-    return fail("interrupted; " + output + " was not written", interruptedStatus);
+int failInterrupted(const std::string& output, int signal) {
+    const std::string how = signal == SIGTERM ? "stopped by SIGTERM"
+                            : signal == SIGHUP ? "stopped by SIGHUP"
+                                               : "interrupted";
+    return fail(how + (output.empty() ? " before playing" : "; " + output + " was not written"),
+                signalStatusBase + signal);
 }
 
 int failToWrite(const std::string& output, const std::string& reason, const std::error_code& error) {
@@ -164,7 +178,7 @@ void reportPlaying(const std::string& device) {
     std::cout << "Playing on \"" << device << "\"; Ctrl-C stops." << std::endl;
 }
 
-void reportStopped() { std::cout << "Stopped." << std::endl; }
+void reportStopped() { std::cout << stoppedLine << std::flush; }
 
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame) {
     std::cout << "wrote " << options.names[1] << ": " << frames << (frames == 1 ? " frame, " : " frames, ")

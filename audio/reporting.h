@@ -18,7 +18,9 @@ namespace quorvel::audio {
 // The exit statuses besides 0.
 inline constexpr int failureStatus = 1;
 inline constexpr int usageStatus = 2;
-inline constexpr int interruptedStatus = 130;
+// 128 + the signal's number, as a shell reports a program a signal ended:
+// 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.
+inline constexpr int signalStatusBase = 128;
 
 // While it lives, the library prints nothing: its first message is kept, its
 // lines joined and without the closing stop, to become part of the one line
@@ -42,12 +44,15 @@ int failCommand(const BadCommand& bad);
 int failWithoutPlay();
 int failOutputIsInput(const std::string& output);
 int failToRead(const std::string& input, const std::string& libraryMessage);
+int failTooLarge(const std::string& input, const std::string& libraryMessage);
 int failNoDots(const std::string& input, bool inverted);
 int failTooManyDots(const std::string& input, std::size_t most);
 int failLongFrame(std::size_t samplesPerFrame, std::size_t most);
 int failToPlay(const std::string& reason);
 int failTooLong(const Options& options);
-int failInterrupted(const std::string& output);
+// The signal stopped the run: before the frame was played, or before the
+// output was complete (empty output for --play).
+int failInterrupted(const std::string& output, int signal);
 int failToWrite(const std::string& output, const std::string& reason, const std::error_code& error);
 
 // The frame's dots, drawing, samples, refresh rate, speed and jumps; when the
@@ -62,6 +67,9 @@ struct DrawingFigures {
 void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,
                  const FramePlan& fastest);
 void reportPlaying(const std::string& device);
+// The line that ends a play stopped by a signal, also where the device held
+// on and the program ended without it.
+inline constexpr const char* stoppedLine = "Stopped.\n";
 void reportStopped();
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame);
 

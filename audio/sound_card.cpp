@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 
@@ -36,11 +37,29 @@ struct ConfigurationRelease {
     ~ConfigurationRelease() { snd_config_update_free_global(); }
 };
 
+// The device while it plays, for abortPlaying; cleared before it is closed.
+std::atomic<snd_pcm_t*> playing{nullptr};
+static_assert(std::atomic<snd_pcm_t*>::is_always_lock_free, "a signal handler reads it");
+
+// Set while the device plays.
+class Playing {
+public:
+    explicit Playing(snd_pcm_t* pcm) { playing.store(pcm); }
+    ~Playing() { playing.store(nullptr); }
+    Playing(const Playing&) = delete;
+    Playing& operator=(const Playing&) = delete;
+};
+
 // About a tenth of a second buffered: little enough that a stop is heard at
 // once, enough to ride over a busy moment of the machine.
 constexpr unsigned latencyMicroseconds = 100000;
 
 }  // namespace
+
+void abortPlaying() noexcept {
+    // snd_pcm_abort only marks the device, which is what a handler may do.
+    if (snd_pcm_t* pcm = playing.load()) snd_pcm_abort(pcm);
+}
 
 std::string playLoop(const std::string& device, std::span<const std::uint8_t> frameBytes, int rate,
                      SampleFormat format, const std::function<void()>& onPlaying,
@@ -65,6 +84,7 @@ std::string playLoop(const std::string& device, std::span<const std::uint8_t> fr
     snd_pcm_uframes_t periodSize = 0;
     snd_pcm_get_params(pcm.get(), &bufferSize, &periodSize);
 
+    const Playing marked(pcm.get());
     onPlaying();
     const std::size_t frameSize = 2 * bytesPerSample(format);
     const std::size_t sampleCount = frameBytes.size() / frameSize;

@@ -17,6 +17,11 @@ namespace quorvel::audio {
 // still buffered, so that the sound stops at once, and closes the device.
 // onPlaying is called once the device is open and set up. Empty when it
 // played until asked to stop; otherwise why it could not.
+// Makes a write blocked on the device that playLoop plays on return at once
+// (alsa-lib retries a wait that a signal interrupts); nothing when none plays.
+// Safe in a signal handler.
+void abortPlaying() noexcept;
+
 std::string playLoop(const std::string& device, std::span<const std::uint8_t> frameBytes, int rate,
                      SampleFormat format, const std::function<void()>& onPlaying,
                      const std::function<bool()>& stopRequested);

@@ -19,6 +19,7 @@
 #include <vellumar/bmp.h>
 #include "console.h"
 #include "input_advice.h"
+#include "input_name.h"
 #include "output_file.h"
 #include "same_file.h"
 #include "trace.h"
@@ -84,12 +85,8 @@ bool refuseToOverwriteInput(const char* inputName, const char* outputName) {
 // not say it so: empty for the other refusals.
 std::string causeOfFailedLoad(vellumar::MessageCode code, const char* inputName) {
     switch (code) {
-        case vellumar::MessageCode::CannotOpen: {
-            std::error_code error;
-            if (std::filesystem::is_directory(inputName, error)) return "it is a folder";
-            if (error == std::errc::filename_too_long) return "its name is too long for the system";
-            return "";
-        }
+        case vellumar::MessageCode::CannotOpen:
+            return quorvel::unreadableByName(inputName);
         case vellumar::MessageCode::TopDown:
             return "its rows are stored top-down";
         case vellumar::MessageCode::Compressed:

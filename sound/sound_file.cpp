@@ -70,6 +70,12 @@ SoundWrite writeSound(const std::filesystem::path& output, Container container, 
         outcome.failure = systemReason(error, words);
         return outcome;
     };
+    // The header's sizes are written last, once known, which a pipe cannot
+    // take; refused before the pipe is opened, which waits for a reader.
+    std::error_code unknown;
+    if (std::filesystem::is_fifo(output, unknown)) {
+        return fail({}, "a pipe cannot take a sound file, whose header is completed last; name a file");
+    }
     OutputFile destination(output);
     if (!destination.ready()) return fail(destination.error(), "");
 

@@ -30,6 +30,7 @@
 #include "beam.h"
 #include "bmp_builder.h"
 #include "dot_pictures.h"
+#include "hostile.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -481,7 +482,11 @@ struct Played {
     std::vector<std::uint8_t> bytes;
 };
 
-Played playThroughFilePlugin(const fs::path& dir, const std::string& input, std::size_t wanted) {
+// With stall, the test stops reading once it has `wanted` bytes, so that the
+// device blocks the program's writes, and only then sends the signal; it
+// waits for the program to end without reading on, for at most 20 s.
+Played playThroughFilePlugin(const fs::path& dir, const std::string& input, std::size_t wanted, int signal = SIGINT,
+                             bool stall = false) {
     Played played;
     const fs::path pipe = dir / "played";
     if (mkfifo(pipe.c_str(), 0600) != 0) {
@@ -530,7 +535,8 @@ Played playThroughFilePlugin(const fs::path& dir, const std::string& input, std:
             writerSeen = true;
             played.bytes.insert(played.bytes.end(), buffer.begin(), buffer.begin() + got);
             if (!interrupted && played.bytes.size() >= wanted) {
-                kill(pid, SIGINT);
+                if (stall) break;
+                kill(pid, signal);
                 interrupted = true;
             }
             continue;
@@ -538,10 +544,28 @@ Played playThroughFilePlugin(const fs::path& dir, const std::string& input, std:
         if (got == 0 && (writerSeen || waitpid(pid, nullptr, WNOHANG) == pid)) break;  // closed, or never opened
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    close(reader);
-    if (!interrupted) kill(pid, SIGKILL);
     int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
+    if (stall && played.bytes.size() >= wanted) {
+        // The pipe fills within milliseconds; the program is then blocked in a write.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        kill(pid, signal);
+        interrupted = true;
+        const auto stallDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (waitpid(pid, &waitStatus, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > stallDeadline) {
+                ADD_FAILURE() << "the program did not end while its device was stalled";
+                kill(pid, SIGKILL);
+                waitpid(pid, &waitStatus, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        close(reader);
+    } else {
+        close(reader);
+        if (!interrupted) kill(pid, SIGKILL);
+        waitpid(pid, &waitStatus, 0);
+    }
     played.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
     played.out = readFileText(outPath);
     EXPECT_TRUE(interrupted) << "the program played less than " << wanted << " bytes";
@@ -565,6 +589,179 @@ TEST(AudioPlay, PlaysTheFilesFramesUntilCtrlCThenEndsWithSuccess) {
     EXPECT_TRUE(std::equal(data.begin(), data.end(), played.bytes.begin()));
 }
 #endif
+
+#ifdef QUORVEL_AUDIO_PLAYS
+// A device that stops taking samples holds the program in a write that
+// alsa-lib retries when a signal interrupts it; a stop request still ends
+// the play, for SIGINT and SIGTERM alike, as stopped.
+TEST(AudioPlay, AStopEndsPlayOnAStalledDevice) {
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        ScratchDir dir;
+        const Played played = playThroughFilePlugin(dir.path(), QUORVEL_SAMPLE, 1 << 16, signal, true);
+        EXPECT_EQ(played.status, 0) << played.out;
+        EXPECT_TRUE(played.out.ends_with("Stopped.\n")) << played.out;
+    }
+}
+#endif
+
+// A picture of about half a million dots in a pattern, whose ordering takes seconds.
+void drawManyDots(BMP& picture) {
+    ASSERT_TRUE(picture.resize(1024, 1024));
+    ASSERT_TRUE(picture.changeBitDepth(1));
+    for (int y = 0; y < 1024; ++y) {
+        for (int x = 0; x < 1024; ++x) {
+            if ((x * 7 + y * 13) % 5 < 2 || (x * x + 3 * y) % 7 == 0) picture.pixelAt(x, y) = inkBlack;
+        }
+    }
+}
+
+// Hostile inputs, outputs and faults, each ending in one line and its status
+// with nothing left behind but what the row keeps: an earlier output as it
+// was, a device or link in its place.
+TEST(AudioHostile, EachEndsInItsLineAndLeavesNoPartOfAFile) {
+    const std::string sample = QUORVEL_SAMPLE;
+    const std::string earlier = "earlier output";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string shell;  // a setup the run goes through /bin/sh for
+        std::function<void(const fs::path&)> make;
+        int status;
+        std::string says;  // in the line on standard error; empty for a run that succeeds
+        std::function<void(const fs::path&)> check = [](const fs::path&) {};
+    };
+    const auto earlierOutput = [&](const fs::path& folder) { ASSERT_TRUE(writeFileText(folder / "out.wav", earlier)); };
+    const auto earlierKept = [&](const fs::path& folder) { EXPECT_EQ(readFileText(folder / "out.wav"), earlier); };
+    const auto nothingWritten = [](const fs::path& folder) { EXPECT_FALSE(fs::exists(folder / "out.wav")); };
+    const auto declaring = [](std::int32_t width, std::int32_t height) {
+        return [=](const fs::path& folder) { ASSERT_TRUE(writeFileBytes(folder / "big.bmp", declaringPicture(width, height))); };
+    };
+    const auto linkTo = [](const char* device) {
+        return [=](const fs::path& folder) { fs::create_symlink(device, folder / "device.wav"); };
+    };
+    const Case cases[] = {
+        {"62 bytes declaring 1 x 268435456 pixels", {"big.bmp", "out.wav"}, "", declaring(1, 1 << 28), 1,
+         "cannot read big.bmp (big.bmp is over the size limit (1 x 268435456 pixels; the limit is 16777216 pixels)): "
+         "a scope shows no finer detail than 4096 x 4096 pixels",
+         nothingWritten},
+        {"62 bytes declaring 4096 x 4096 pixels", {"big.bmp", "out.wav"}, "", declaring(4096, 4096), 1,
+         "cannot read big.bmp (big.bmp holds only 0 of the 2097152 bytes its 4096 x 4096 pixels need)", nothingWritten},
+        {"a folder as input", {"folder", "out.wav"}, "", [](const fs::path& folder) { fs::create_directory(folder / "folder"); },
+         1, "cannot read folder: it is a folder; name a picture file", nothingWritten},
+        {"a disk that fills", {"--seconds", "60", sample, "out.wav"}, fullDisk, earlierOutput, 1,
+         "cannot write out.wav: File too large; write it where files so large are taken", earlierKept},
+        {"a full device", {sample, "device.wav"}, "", linkTo("/dev/full"), 1,
+         "cannot write device.wav: No space left on device; free some space on its disk, or write it elsewhere"},
+        {"a device as output", {sample, "device.wav"}, "", linkTo("/dev/null"), 0, "",
+         [](const fs::path& folder) { EXPECT_TRUE(fs::is_character_file(folder / "device.wav")); }},
+        {"a FIFO as output", {sample, "fifo.wav"}, "",
+         [](const fs::path& folder) { ASSERT_EQ(mkfifo((folder / "fifo.wav").c_str(), 0600), 0); }, 1,
+         "a pipe cannot take a sound file",
+         [](const fs::path& folder) { EXPECT_TRUE(fs::is_fifo(folder / "fifo.wav")); }},
+        {"a symbolic link as output", {sample, "link.wav"}, "",
+         [&](const fs::path& folder) {
+             earlierOutput(folder);
+             fs::create_symlink("out.wav", folder / "link.wav");
+         },
+         0, "",
+         [](const fs::path& folder) {
+             EXPECT_TRUE(fs::is_symlink(folder / "link.wav"));
+             EXPECT_GT(fs::file_size(folder / "out.wav"), 44u);
+         }},
+        {"--seconds 1e18", {"--seconds", "1e18", sample, "out.wav"}, "", earlierOutput, 2, "more than a WAV file holds",
+         earlierKept},
+        {"--seconds 1e300", {"--seconds", "1e300", sample, "out.wav"}, "", earlierOutput, 2,
+         "more than a WAV file holds", earlierKept},
+        {"--seconds that wrap the bytes of a short frame",
+         {"--seconds", "96076792061820.58", "--refresh", "1000", sample, "out.wav"}, "", earlierOutput, 2,
+         "more than a WAV file holds", earlierKept},
+        {"-- before names that begin with -", {"--seconds", "0.1", "--", "-in.bmp", "-out.wav"}, "",
+         [&](const fs::path& folder) { fs::copy_file(sample, folder / "-in.bmp"); }, 0, "",
+         [](const fs::path& folder) { EXPECT_GT(fs::file_size(folder / "-out.wav"), 44u); }},
+        {"standard output full", {"--seconds", "0.1", sample, "out.wav"}, "exec >/dev/full;", [](const fs::path&) {}, 1,
+         "standard output could not be written",
+         [](const fs::path& folder) { EXPECT_GT(fs::file_size(folder / "out.wav"), 44u); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.name == std::string("a full device") && !fs::exists("/dev/full")) continue;
+        ScratchDir dir;
+        c.make(dir.path());
+        const RunResult run = c.shell.empty() ? runTool(QUORVEL_AUDIO_PATH, c.arguments, dir.path())
+                                              : runUnderShell(QUORVEL_AUDIO_PATH, c.shell, c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.says.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            const std::vector<std::string> said = lines(run.err);
+            ASSERT_EQ(said.size(), 1u) << run.err;
+            EXPECT_TRUE(said[0].starts_with("quorvel-audio: ")) << said[0];
+            EXPECT_NE(said[0].find(c.says), std::string::npos) << said[0];
+        }
+        EXPECT_EQ(partialFiles(dir.path()), std::vector<std::string>{});
+        c.check(dir.path());
+    }
+}
+
+// Ctrl-C while the dots are ordered, and SIGTERM and SIGHUP while a long file
+// is written: each ends the run at once with its status, and nothing of the
+// file is left. The program is stopped once the work has begun: once its
+// frame line is out, or once the file beside the output exists.
+TEST(AudioHostile, SignalsEndTheRunWithTheirStatusAndLeaveNoFile) {
+    struct Case {
+        const char* name;
+        int signal;
+        std::vector<std::string> arguments;
+        bool whileWriting;  // else while ordering
+        std::string says;
+    };
+    const Case cases[] = {
+        {"SIGINT while ordering", SIGINT, {"many.bmp", "out.wav"}, false, "interrupted; out.wav was not written"},
+        {"SIGTERM while writing", SIGTERM, {"--seconds", "2000", "--rate", "384000", QUORVEL_SAMPLE, "out.wav"}, true,
+         "stopped by SIGTERM; out.wav was not written"},
+        {"SIGHUP while writing", SIGHUP, {"--seconds", "2000", "--rate", "384000", QUORVEL_SAMPLE, "out.wav"}, true,
+         "stopped by SIGHUP; out.wav was not written"},
+    };
+    BMP many;
+    drawManyDots(many);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        savePicture(many, dir / "many.bmp");
+        std::vector<std::string> argumentCopies{QUORVEL_AUDIO_PATH};
+        argumentCopies.insert(argumentCopies.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& argument : argumentCopies) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        const fs::path errPath = dir / "stderr.txt";
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addchdir_np(&actions, dir.path().c_str());
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The work has begun: the picture is read and being ordered, or the file is being written.
+        const auto begun = [&] {
+            return c.whileWriting ? !partialFiles(dir.path()).empty() : true;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!begun() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        if (!c.whileWriting) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        kill(pid, c.signal);
+        int waitStatus = 0;
+        waitpid(pid, &waitStatus, 0);
+        ASSERT_TRUE(WIFEXITED(waitStatus)) << "ended by a signal";
+        EXPECT_EQ(WEXITSTATUS(waitStatus), 128 + c.signal);
+        EXPECT_EQ(readFileText(errPath), "quorvel-audio: " + c.says + "\n");
+        EXPECT_EQ(partialFiles(dir.path()), std::vector<std::string>{});
+        EXPECT_FALSE(fs::exists(dir / "out.wav"));
+    }
+}
 
 // The screen of quorvel-scope --beam from the sample's WAV: each dot lit, and
 // the light of the jumps between strokes dimmer than the lines.

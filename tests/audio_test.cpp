@@ -135,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"Line", [](BMP& p) { drawRows(p, {std::string(40, '#')}); }, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A stop request is asked while the dots are ordered, however far the work
+// has gone, and ends it with an empty order; one never said changes nothing.
+TEST(DotOrder, AStopRequestEndsTheOrderingEmpty) {
+    BMP picture;
+    drawShapes(picture);
+    const std::vector<Dot> dots = findDots(picture, {});
+    ASSERT_GT(dots.size(), 1000u);
+    const std::vector<std::uint32_t> whole = orderDots(dots);
+    std::size_t asked = 0;
+    EXPECT_EQ(orderDots(dots, [&asked] { return ++asked, false; }), whole);
+    ASSERT_GT(asked, 4u);
+    // Said at the first asking, half way, and at the last one.
+    for (const std::size_t sayAt : {std::size_t{1}, asked / 2, asked}) {
+        SCOPED_TRACE(sayAt);
+        std::size_t count = 0;
+        EXPECT_TRUE(orderDots(dots, [&] { return ++count >= sayAt; }).empty());
+    }
+}
+
 TEST(DotOrder, PathSummaryCountsTheClosingMoveAndJumps) {
     // Along a row, one diagonal step, then back 3 to the first: one jump.
     const std::vector<Dot> dots{{0, 0}, {1, 0}, {2, 1}};
@@ -199,10 +218,17 @@ TEST(AudioSamples, FrameBytesAreLittleEndianLeftThenRight) {
               (std::vector<std::uint8_t>{0x00, 0x00, 0x00, 0x3F, 0x00, 0x00, 0x80, 0xBE}));
 }
 
-TEST(AudioSamples, WholeFramesThatFitAndAtLeastOne) {
-    EXPECT_EQ(framesFor(10, 48000, 1693), 283);  // 480000 / 1693 = 283.5
-    EXPECT_EQ(framesFor(1, 48000, 48000), 1);
-    EXPECT_EQ(framesFor(0.001, 48000, 1000), 1);
+TEST(AudioSamples, WholeFramesThatFitAndAtLeastOneNoneOverTheMost) {
+    constexpr std::int64_t many = std::int64_t{1} << 40;
+    EXPECT_EQ(framesFor(10, 48000, 1693, many), 283);  // 480000 / 1693 = 283.5
+    EXPECT_EQ(framesFor(1, 48000, 48000, many), 1);
+    EXPECT_EQ(framesFor(0.001, 48000, 1000, many), 1);
+    EXPECT_EQ(framesFor(10, 48000, 1000, 480), 480);
+    EXPECT_EQ(framesFor(10, 48000, 1000, 479), std::nullopt);
+    // Counts far past any integer are refused, never converted.
+    EXPECT_EQ(framesFor(1e18, 48000, 800, many), std::nullopt);
+    EXPECT_EQ(framesFor(1e300, 384000, 1, many), std::nullopt);
+    EXPECT_EQ(framesFor(1.7e308, 384000, 1, many), std::nullopt);
     EXPECT_EQ(samplesPerFrame(48000, 60), 800u);
     EXPECT_EQ(samplesPerFrame(44100, 60), 735u);
     EXPECT_EQ(samplesPerFrame(44100, 59.94), 736u);  // 735.7

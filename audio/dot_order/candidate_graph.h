@@ -8,6 +8,7 @@
 
 #include "dot.h"
 #include "dot_order/dot_index.h"
+#include "dot_order/stop_poll.h"
 
 namespace quorvel::audio::ordering {
 
@@ -19,10 +20,10 @@ struct Link {
     Index to;
 };
 
-// Built for two dots or more.
+// Built for two dots or more. A stop leaves it unfinished.
 class CandidateGraph {
 public:
-    explicit CandidateGraph(std::span<const Dot> dots);
+    explicit CandidateGraph(std::span<const Dot> dots, StopPoll* stop = nullptr);
 
     // The candidates of a dot, nearest first, ties by index.
     std::span<const Index> candidatesOf(Index dot) const {

@@ -6,12 +6,13 @@ namespace quorvel::audio::ordering {
 // the compiler keeps them so, where separate calls would cost about a tenth
 // of the time.
 
-LocalSearch::LocalSearch(Tour& improved, const CandidateGraph& candidates)
-    : tour(improved), graph(candidates), queue(improved.size()) {}
+LocalSearch::LocalSearch(Tour& improved, const CandidateGraph& candidates, StopPoll* stopPoll)
+    : tour(improved), graph(candidates), queue(improved.size()), stop(stopPoll) {}
 
 double LocalSearch::improve() {
     double saved = 0;
     while (!queue.empty()) {
+        if (stop != nullptr && (*stop)()) break;
         const Index dot = queue.pop();
         for (double gain; (gain = improveAt(dot)) > 0;) saved += gain;
     }

@@ -7,6 +7,7 @@
 
 #include "dot_order/candidate_graph.h"
 #include "dot_order/dot_index.h"
+#include "dot_order/stop_poll.h"
 #include "dot_order/tour.h"
 
 namespace quorvel::audio::ordering {
@@ -49,7 +50,8 @@ private:
 
 class LocalSearch {
 public:
-    LocalSearch(Tour& tour, const CandidateGraph& graph);
+    // A stop ends improve() early, leaving a tour that is still whole.
+    LocalSearch(Tour& tour, const CandidateGraph& graph, StopPoll* stop = nullptr);
 
     // Queues a dot for the next improve().
     void enqueue(Index dot) { queue.push(dot); }
@@ -68,6 +70,7 @@ private:
     Tour& tour;
     const CandidateGraph& graph;
     DotQueue queue;
+    StopPoll* stop;
 };
 
 }  // namespace quorvel::audio::ordering

@@ -26,14 +26,14 @@ private:
 
 }  // namespace
 
-void perturb(Tour& tour, const CandidateGraph& graph, LocalSearch& search) {
+void perturb(Tour& tour, const CandidateGraph& graph, LocalSearch& search, StopPoll* stop) {
     constexpr std::uint64_t triesPerDot = 2;
     constexpr std::uint64_t mostTries = 5000;
     const Index count = tour.size();
     if (count < 8 || tour.loopLength() <= count + minimumGain) return;
     const std::uint64_t tries = std::min(triesPerDot * count, mostTries);
     SplitMix random;
-    for (std::uint64_t attempt = 0; attempt < tries; ++attempt) {
+    for (std::uint64_t attempt = 0; attempt < tries && !(stop != nullptr && (*stop)()); ++attempt) {
         const Index centre = random.below(count);
         std::array<Index, 3> cuts{tour.positionOf(centre), 0, 0};
         const auto near = graph.candidatesOf(centre);

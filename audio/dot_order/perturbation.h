@@ -14,6 +14,7 @@ namespace quorvel::audio::ordering {
 // pictures fast; a loop of pixel steps only, as long as the count of its
 // dots, cannot get shorter and is left alone. The same tour gives the same
 // result on every machine.
-void perturb(Tour& tour, const CandidateGraph& graph, LocalSearch& search);
+// A stop ends it after the try at hand, which is undone unless it was kept.
+void perturb(Tour& tour, const CandidateGraph& graph, LocalSearch& search, StopPoll* stop = nullptr);
 
 }  // namespace quorvel::audio::ordering
