@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <numbers>
+#include <optional>
+#include <utility>
 
 namespace quorvel::scope {
 
@@ -14,7 +16,42 @@ void Exposure::rest(BeamPlace at, double duration) {
     time[index(static_cast<int>(at.x), static_cast<int>(at.y))] += duration;
 }
 
+namespace {
+
+// The part of the move from `from` to `to` on a square screen of the given
+// side, as the fractions of the move where it enters and leaves it; none
+// when it misses the screen or a place is not a number.
+std::optional<std::pair<double, double>> partOnScreen(BeamPlace from, BeamPlace to, double side) {
+    double enter = 0;
+    double leave = 1;
+    // Each edge in turn (Liang and Barsky): the move's reach past it over
+    // the fraction of the move.
+    const auto within = [&](double start, double change, double low, double high) {
+        if (!std::isfinite(start) || !std::isfinite(change)) return false;
+        if (change == 0) return start >= low && start <= high;
+        const double atLow = (low - start) / change;
+        const double atHigh = (high - start) / change;
+        enter = std::max(enter, std::min(atLow, atHigh));
+        leave = std::min(leave, std::max(atLow, atHigh));
+        return enter <= leave;
+    };
+    if (!within(from.x, to.x - from.x, 0, side) || !within(from.y, to.y - from.y, 0, side)) return std::nullopt;
+    return std::pair{enter, leave};
+}
+
+}  // namespace
+
 void Exposure::sweep(BeamPlace from, BeamPlace to, double duration) {
+    // Only the part on the screen is split, so that a move of any length
+    // costs at most a screen's width of pieces; what lies off it is lost.
+    const auto part = partOnScreen(from, to, size);
+    if (!part) return;
+    const auto [enter, leave] = *part;
+    const BeamPlace start{from.x + enter * (to.x - from.x), from.y + enter * (to.y - from.y)};
+    const BeamPlace end{from.x + leave * (to.x - from.x), from.y + leave * (to.y - from.y)};
+    duration *= leave - enter;
+    from = start;
+    to = end;
     // Pieces of at most half a pixel, each giving its share of the time to
     // the pixel under its middle.
     const double span = std::hypot(to.x - from.x, to.y - from.y);

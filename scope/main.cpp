@@ -6,7 +6,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <iomanip>
 #include <iostream>
 #include <optional>
@@ -19,13 +18,11 @@
 #include <vellumar/bmp.h>
 #include "beam.h"
 #include "console.h"
+#include "input.h"
 #include "output_file.h"
 #include "same_file.h"
 #include "scope.h"
 #include "trace_raster.h"
-#ifdef QUORVEL_HAVE_SNDFILE
-#include "sound_file.h"
-#endif
 
 namespace {
 
@@ -89,16 +86,6 @@ bool asksForHelp(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
 
-// A sound file starts with the name of its container; a raster with "BM".
-bool looksLikeSound(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    char start[4] = {};
-    in.read(start, sizeof start);
-    return in.gcount() == 4 && (std::memcmp(start, "RIFF", 4) == 0 || std::memcmp(start, "RF64", 4) == 0 ||
-                                std::memcmp(start, "RIFX", 4) == 0 || std::memcmp(start, "FORM", 4) == 0 ||
-                                std::memcmp(start, "fLaC", 4) == 0 || std::memcmp(start, "OggS", 4) == 0);
-}
-
 // The view goes into a new file beside its name, which it takes once
 // complete: a failed write leaves an earlier view as it was.
 int saveView(const vellumar::BMP& view, const char* viewName) {
@@ -121,9 +108,17 @@ int saveView(const vellumar::BMP& view, const char* viewName) {
     return 0;
 }
 
-int showRaster(const char* rasterName, const char* viewName, bool beam) {
+// Rasters up to 16 times the trace raster's pixels, in any shape (a grid of
+// 64 MiB): what quorvel writes, and whatever else a view can be made of.
+vellumar::LoadLimits rasterLimits() {
+    vellumar::LoadLimits limits;
+    limits.maxPixels = std::int64_t{16} * quorvel::rasterWidth * quorvel::rasterHeight;
+    return limits;
+}
+
+int showRaster(quorvel::scope::Input& input, const char* rasterName, const char* viewName, bool beam) {
     vellumar::BMP raster;
-    if (!raster.load(rasterName)) {
+    if (!input.loadRaster(raster, rasterLimits())) {
         std::cerr << "quorvel-scope: cannot read the raster " << rasterName << "\n";
         return 1;
     }
@@ -145,21 +140,30 @@ int showRaster(const char* rasterName, const char* viewName, bool beam) {
     return saveView(view, viewName);
 }
 
-// exposure: the seconds the beam view takes in, none for all of the file.
-int showSound(const char* soundName, const char* viewName, bool beam, std::optional<double> exposure) {
+// What showSound's exposure is for all of the file.
+constexpr double allOfTheFile = 0;
+
+// exposure: the seconds the beam view takes in, or allOfTheFile.
+int showSound(quorvel::scope::Input& input, const char* soundName, const char* viewName, bool beam,
+              double exposure) {
 #ifdef QUORVEL_HAVE_SNDFILE
     quorvel::sound::StereoSound sound;
-    if (const std::string failure = quorvel::sound::readStereoSound(soundName, sound); !failure.empty()) {
+    if (const std::string failure = input.readSound(sound); !failure.empty()) {
         std::cerr << "quorvel-scope: cannot read the sound file " << soundName << ": " << failure << "\n";
         return 1;
     }
     const std::size_t samples = sound.samples.size() / 2;
+    if (sound.cut) {
+        std::cerr << "quorvel-scope: warning: " << soundName << " holds more than " << samples
+                  << " sample pairs; drawing the first " << samples << ", "
+                  << fixed(static_cast<double>(samples) / sound.rate, 2) << " seconds\n";
+    }
     quorvel::scope::Exposure screen(quorvel::scope::soundScreenSize);
     std::optional<std::size_t> exposed;
     if (beam) {
         const quorvel::scope::SampleWindow window{
-            0, exposure ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(*exposure * sound.rate)))
-                        : samples};
+            0, exposure > 0 ? std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(exposure * sound.rate)))
+                            : samples};
         quorvel::scope::exposeSound(sound.samples, window, screen);
         exposed = window.count;
     } else {
@@ -168,8 +172,13 @@ int showSound(const char* soundName, const char* viewName, bool beam, std::optio
     reportSound(samples, sound.rate, quorvel::scope::repeatPeriod(sound.samples), exposed);
     vellumar::BMP view;
     quorvel::scope::drawExposure(screen, view);
-    return saveView(view, viewName);
+    if (const int status = saveView(view, viewName); status != 0 || sound.declaredPairs == 0) return status;
+    // Drawn from what it holds, as a trace of a cut picture is; the run still fails.
+    std::cerr << "quorvel-scope: " << soundName << " ends after " << samples << " of the " << sound.declaredPairs
+              << " sample pairs it declares; the view shows those " << samples << "\n";
+    return 1;
 #else
+    (void)input;
     (void)viewName;
     (void)beam;
     (void)exposure;
@@ -180,10 +189,10 @@ int showSound(const char* soundName, const char* viewName, bool beam, std::optio
 #endif
 }
 
-// The seconds of --exposure, none for "all"; false when it is neither.
-bool parseExposure(std::string_view text, std::optional<double>& exposure) {
+// The seconds of --exposure, allOfTheFile for "all"; false when it is neither.
+bool parseExposure(std::string_view text, double& exposure) {
     if (text == "all") {
-        exposure.reset();
+        exposure = allOfTheFile;
         return true;
     }
     double seconds = 0;
@@ -202,11 +211,16 @@ int runCommand(int argc, char** argv) {
     }
     bool beam = false;
     bool exposureGiven = false;
-    std::optional<double> exposure = defaultExposure;
+    bool namesOnly = false;  // after "--", every word is a file name
+    double exposure = defaultExposure;
     std::vector<const char*> names;
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
-        if (argument == "--beam") {
+        if (namesOnly) {
+            names.push_back(argv[i]);
+        } else if (argument == "--") {
+            namesOnly = true;
+        } else if (argument == "--beam") {
             beam = true;
         } else if (argument == "--exposure" || argument.starts_with("--exposure=")) {
             const bool attached = argument != "--exposure";
@@ -248,15 +262,20 @@ int runCommand(int argc, char** argv) {
                   << " is the input's own file, which is never overwritten; nothing written\n";
         return 1;
     }
-    if (!looksLikeSound(inputName)) {
+    quorvel::scope::Input input(inputName);
+    if (!input.failure().empty()) {
+        std::cerr << "quorvel-scope: cannot read " << inputName << ": " << input.failure() << "\n";
+        return 1;
+    }
+    if (!input.isSound()) {
         if (exposureGiven) {
             std::cerr << "quorvel-scope: --exposure is for a sound; a raster's view is one frame of video\n";
             printUsage(std::cerr);
             return usageStatus;
         }
-        return showRaster(inputName, viewName, beam);
+        return showRaster(input, inputName, viewName, beam);
     }
-    return showSound(inputName, viewName, beam, exposure);
+    return showSound(input, inputName, viewName, beam, exposure);
 }
 
 }  // namespace

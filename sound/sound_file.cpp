@@ -118,20 +118,4 @@ SoundWrite writeSound(const std::filesystem::path& output, Container container, 
     return outcome;
 }
 
-std::string readStereoSound(const std::filesystem::path& input, StereoSound& sound) {
-    SF_INFO info{};
-    SoundHandle file(sf_open(input.c_str(), SFM_READ, &info));
-    if (!file) return sf_strerror(nullptr);
-    if (info.channels != 2) {
-        return "it has " + std::to_string(info.channels) + " channel" + (info.channels == 1 ? "" : "s") +
-               ", and a scope needs two: left for X, right for Y";
-    }
-    sound.rate = info.samplerate;
-    sound.samples.assign(static_cast<std::size_t>(info.frames) * 2, 0.0f);
-    const sf_count_t read = sf_readf_float(file.get(), sound.samples.data(), info.frames);
-    sound.samples.resize(static_cast<std::size_t>(std::max<sf_count_t>(read, 0)) * 2);
-    if (sound.samples.empty()) return "it holds no samples";
-    return {};
-}
-
 }  // namespace quorvel::sound

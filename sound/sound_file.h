@@ -1,6 +1,6 @@
 // Stereo sound files through libsndfile: quorvel-audio writes WAV, AIFF and
-// FLAC files, the lossless containers libsndfile writes, and quorvel-scope
-// reads them (and any other sound file libsndfile reads).
+// FLAC files, the lossless containers libsndfile writes; sound_reader.h
+// reads them back, and any other sound file libsndfile reads.
 #pragma once
 
 #include <cstdint>
@@ -49,13 +49,5 @@ struct SoundWrite {
 // output's name is left as it was).
 SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
                       std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested);
-
-struct StereoSound {
-    int rate = 0;
-    std::vector<float> samples;  // left and right interleaved, fractions of full scale
-};
-
-// Reads a two-channel sound file. Empty when it was read; otherwise why not.
-std::string readStereoSound(const std::filesystem::path& input, StereoSound& sound);
 
 }  // namespace quorvel::sound

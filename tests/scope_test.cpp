@@ -2,7 +2,13 @@
 // dwell time, and the quorvel-scope command line.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <functional>
+#include <thread>
+#include <limits>
+#include <utility>
 #include <filesystem>
 #include <numeric>
 #include <string>
@@ -13,6 +19,12 @@
 #include "scope.h"
 #include "test_support.h"
 #include "tool_runner.h"
+#include "bmp_builder.h"
+#include "hostile.h"
+#ifdef QUORVEL_SCOPE_READS_SOUND
+#include <sndfile.h>
+#include "sound_reader.h"
+#endif
 
 namespace {
 
@@ -21,6 +33,7 @@ using quorvel::scope::DwellMap;
 using quorvel::scope::dimmestLit;
 using quorvel::scope::screenSize;
 using quorvel::testing::black;
+using quorvel::testing::ByteWriter;
 using quorvel::testing::Bytes;
 using quorvel::testing::readFileBytes;
 using quorvel::testing::runTool;
@@ -129,6 +142,32 @@ TEST(ScopeBeam, TimeSpreadAlongAMoveSoFastMovesAreFaint) {
     EXPECT_EQ(view.pixelAt(5, 30), black);
 }
 
+// A move far past the screen, or to a place that is not a number, costs no
+// more than one across it: only its part on the screen is split, with its
+// share of the time.
+TEST(ScopeBeam, OnlyAMovesPartOnTheScreenIsTraced) {
+    quorvel::scope::Exposure exposure(256);
+    exposure.sweep({-1e8, 10.5}, {1e8, 10.5}, 1);
+    double onTheRow = 0;
+    for (int x = 0; x < 256; ++x) onTheRow += exposure.at(x, 10);
+    EXPECT_NEAR(onTheRow, 256 / 2e8, 1e-15);
+    EXPECT_GT(exposure.at(0, 10), 0);
+    EXPECT_GT(exposure.at(255, 10), 0);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    for (const auto& [from, to] : {std::pair{quorvel::scope::BeamPlace{nan, 0}, quorvel::scope::BeamPlace{5, 5}},
+                                   std::pair{quorvel::scope::BeamPlace{5, 5}, quorvel::scope::BeamPlace{inf, 5}},
+                                   std::pair{quorvel::scope::BeamPlace{-5, -5}, quorvel::scope::BeamPlace{-1, 300}}}) {
+        quorvel::scope::Exposure untouched(256);
+        untouched.sweep(from, to, 1);
+        double total = 0;
+        for (int y = 0; y < 256; ++y) {
+            for (int x = 0; x < 256; ++x) total += untouched.at(x, y);
+        }
+        EXPECT_EQ(total, 0);
+    }
+}
+
 TEST(ScopeBeam, RasterBlankingRestsAtTheLowerLeftSpotThenJumpsToTheLine) {
     BMP raster;
     ASSERT_TRUE(raster.resize(1024, 768));
@@ -213,9 +252,9 @@ TEST(ScopeCommand, HelpGoesToStandardOutputWithSuccess) {
 
 TEST(ScopeCommand, UnreadableRasterFailsWithoutWritingAView) {
     ScratchDir dir;
-    const auto run = runTool(QUORVEL_SCOPE_PATH, {dir / "missing.bmp", dir / "view.bmp"}, dir.path());
+    const auto run = runTool(QUORVEL_SCOPE_PATH, {"missing.bmp", "view.bmp"}, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("cannot read the raster"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "quorvel-scope: cannot read missing.bmp: No such file or directory\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "view.bmp"));
 }
 
@@ -295,5 +334,270 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ScopeRasterSize,
                          [](const auto& info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
+
+// Hostile inputs and faults, each ending in its line and status; a view
+// that cannot be written leaves an earlier one as it was.
+TEST(ScopeHostile, EachEndsInItsLineAndStatus) {
+    namespace fs = std::filesystem;
+    using namespace quorvel::testing;
+    BMP trace;
+    ASSERT_TRUE(trace.resize(1024, 768));
+    for (int y = 0; y < 768; ++y) {
+        for (int x = 0; x < 1024; ++x) trace.pixelAt(x, y) = beamAt((x / 8) % 256, y / 3);
+    }
+    const std::string earlier = "earlier view";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string shell;  // a setup the run goes through /bin/sh for
+        std::function<void(const fs::path&)> make;
+        int status;
+        std::string says;  // in standard error; empty when nothing is said there
+        bool viewWritten;
+    };
+    const auto withRaster = [&](const fs::path& folder) { ASSERT_TRUE(trace.save((folder / "raster.bmp").c_str())); };
+    const auto declaring = [](std::int32_t width, std::int32_t height) {
+        return [=](const fs::path& folder) { ASSERT_TRUE(writeFileBytes(folder / "raster.bmp", declaringPicture(width, height))); };
+    };
+    const std::vector<Case> cases{
+        {"62 bytes declaring 1 x 268435456 pixels", {"raster.bmp", "view.bmp"}, "", declaring(1, 1 << 28), 1,
+         "cannot read the raster raster.bmp", false},
+        {"62 bytes declaring 4096 x 4096 pixels", {"raster.bmp", "view.bmp"}, "", declaring(4096, 4096), 1,
+         "cannot read the raster raster.bmp", false},
+        {"a folder as input", {"folder", "view.bmp"}, "", [](const fs::path& folder) { fs::create_directory(folder / "folder"); },
+         1, "quorvel-scope: cannot read folder: it is a folder\n", false},
+        {"a disk that fills", {"raster.bmp", "view.bmp"}, "ulimit -f 64; trap '' XFSZ;",
+         [&](const fs::path& folder) {
+             withRaster(folder);
+             ASSERT_TRUE(writeFileText(folder / "view.bmp", earlier));
+         },
+         1, "quorvel-scope: cannot write the view view.bmp: File too large; write it where files so large are taken\n",
+         false},
+        {"a symbolic link as the view", {"raster.bmp", "link.bmp"}, "",
+         [&](const fs::path& folder) {
+             withRaster(folder);
+             ASSERT_TRUE(writeFileText(folder / "view.bmp", earlier));
+             fs::create_symlink("view.bmp", folder / "link.bmp");
+         },
+         0, "", true},
+        {"-- before a name that begins with -", {"--", "-raster.bmp", "view.bmp"}, "",
+         [&](const fs::path& folder) { ASSERT_TRUE(trace.save((folder / "-raster.bmp").c_str())); }, 0, "", true},
+        {"standard output full", {"--help"}, "exec >/dev/full;", [](const fs::path&) {}, 1,
+         "quorvel-scope: standard output could not be written", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        c.make(dir.path());
+        const RunResult run = c.shell.empty() ? runTool(QUORVEL_SCOPE_PATH, c.arguments, dir.path())
+                                              : runUnderShell(QUORVEL_SCOPE_PATH, c.shell, c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.says.empty()) {
+            EXPECT_EQ(run.err, "");
+        } else {
+            EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(partialFiles(dir.path()), std::vector<std::string>{});
+        if (fs::exists(dir / "view.bmp") && !c.viewWritten) {
+            EXPECT_EQ(readFileText(dir / "view.bmp"), earlier);
+        }
+        if (c.viewWritten) {
+            BMP view;
+            EXPECT_TRUE(view.load((dir / "view.bmp").c_str()));
+            EXPECT_EQ(view.getWidth(), 256);
+        }
+    }
+}
+
+#ifdef QUORVEL_SCOPE_READS_SOUND
+// Pairs that never repeat, as noise: many pages of an Ogg file.
+std::vector<float> noise(std::size_t pairs) {
+    std::vector<float> interleaved;
+    std::uint32_t state = 12345;
+    for (std::size_t n = 0; n < 2 * pairs; ++n) {
+        state = state * 1664525u + 1013904223u;
+        interleaved.push_back(static_cast<float>(state >> 8) / 16777216.0f - 0.5f);
+    }
+    return interleaved;
+}
+
+// Pairs on a circle of radius 0.5.
+std::vector<float> circle(std::size_t pairs) {
+    std::vector<float> interleaved;
+    for (std::size_t n = 0; n < pairs; ++n) {
+        const double angle = 2 * 3.141592653589793 * static_cast<double>(n % 100) / 100;
+        interleaved.push_back(static_cast<float>(0.5 * std::cos(angle)));
+        interleaved.push_back(static_cast<float>(0.5 * std::sin(angle)));
+    }
+    return interleaved;
+}
+
+// A 32-bit float WAV of the samples byte by byte, so that NaN, infinities
+// and values far out of range go in as they are.
+Bytes floatWav(const std::vector<float>& interleaved, std::uint16_t channels = 2) {
+    ByteWriter wav;
+    const auto dataBytes = static_cast<std::uint32_t>(interleaved.size() * 4);
+    wav.append({'R', 'I', 'F', 'F'}).u32(36 + dataBytes).append({'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+    wav.u32(16).u16(3).u16(channels).u32(48000).u32(48000u * 4 * channels).u16(static_cast<std::uint16_t>(4 * channels)).u16(32);
+    wav.append({'d', 'a', 't', 'a'}).u32(dataBytes);
+    for (const float value : interleaved) wav.u32(std::bit_cast<std::uint32_t>(value));
+    return wav.bytes;
+}
+
+// The samples in a file of the format through libsndfile; false when this
+// libsndfile does not write it.
+bool writeSoundFile(const std::filesystem::path& path, int format, const std::vector<float>& interleaved) {
+    SF_INFO info{};
+    info.samplerate = 48000;
+    info.channels = 2;
+    info.format = format;
+    if (!sf_format_check(&info)) return false;
+    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (file == nullptr) return false;
+    const auto pairs = static_cast<sf_count_t>(interleaved.size() / 2);
+    const bool written = sf_writef_float(file, interleaved.data(), pairs) == pairs;
+    return sf_close(file) == 0 && written;
+}
+
+// A FLAC file whose header declares 2^36 - 1 sample pairs, the most it can
+// say, while it holds `pairs`: its STREAMINFO's total, the low 36 bits of
+// bytes 21 to 25, raised.
+Bytes flacDeclaringTheMost(const std::filesystem::path& scratch, std::size_t pairs) {
+    if (!writeSoundFile(scratch, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, circle(pairs))) return {};
+    Bytes flac = readFileBytes(scratch);
+    flac.at(21) |= 0x0F;
+    for (std::size_t at = 22; at < 26; ++at) flac.at(at) = 0xFF;
+    return flac;
+}
+
+// The reader takes what a file holds, a block at a time, up to its limit,
+// whatever the file declares, and refuses samples that are not numbers.
+TEST(SoundReader, ReadsWhatTheFileHoldsUpToTheLimit) {
+    using quorvel::sound::readStereoSound;
+    using quorvel::sound::StereoSound;
+    ScratchDir dir;
+    const Bytes longer = floatWav(circle(70000));  // more than one block
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::size_t most;
+        std::size_t pairs;
+        bool cut;
+        std::int64_t declared;
+    };
+    const Case cases[] = {
+        {"all of it", longer, 70000, 70000, false, 0},
+        {"cut at the limit, past a block", longer, 66000, 66000, true, 0},
+        {"a FLAC declaring 2^36 - 1 pairs", flacDeclaringTheMost(dir / "most.flac", 5000), 1 << 22, 5000, false,
+         (std::int64_t{1} << 36) - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        StereoSound sound;
+        EXPECT_EQ(readStereoSound(c.bytes, sound, c.most), "");
+        EXPECT_EQ(sound.samples.size(), 2 * c.pairs);
+        EXPECT_EQ(sound.cut, c.cut);
+        EXPECT_EQ(sound.declaredPairs, c.declared);
+        EXPECT_EQ(sound.rate, 48000);
+    }
+    struct Refusal {
+        const char* name;
+        Bytes bytes;
+        std::string says;
+    };
+    std::vector<float> withNan = circle(10);
+    withNan[7] = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> withInfinity = circle(10);
+    withInfinity[8] = -std::numeric_limits<float>::infinity();
+    const Refusal refusals[] = {
+        {"NaN", floatWav(withNan), "sample pair 3 holds NaN, which no beam can follow"},
+        {"an infinity", floatWav(withInfinity), "sample pair 4 holds an infinity, which no beam can follow"},
+        {"one channel", floatWav(circle(10), 1), "it has 1 channel, and a scope needs two"},
+        {"no samples", floatWav({}), "it holds no samples"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.name);
+        StereoSound sound;
+        EXPECT_NE(readStereoSound(r.bytes, sound).find(r.says), std::string::npos) << readStereoSound(r.bytes, sound);
+    }
+}
+
+// Hostile sounds through the program: each ends with its status, the view
+// drawn from what could be read, in bounded memory.
+TEST(ScopeHostile, SoundsEndInTheirLineAndStatus) {
+    namespace fs = std::filesystem;
+    using namespace quorvel::testing;
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::function<bool(const fs::path&)> make;  // false: this libsndfile cannot make the fixture
+        int status;
+        std::string says;  // in standard error; empty when nothing is said there
+        bool viewWritten;
+    };
+    std::vector<float> farOut;
+    for (int n = 0; n < 8; ++n) farOut.insert(farOut.end(), {n % 2 ? 1e8f : -1e8f, n % 2 ? -1e8f : 1e8f});
+    std::vector<float> withNan = circle(100);
+    withNan[41] = std::numeric_limits<float>::quiet_NaN();
+    const auto bytesIn = [](const char* name, Bytes bytes) {
+        return [=](const fs::path& folder) { return writeFileBytes(folder / name, bytes); };
+    };
+    const std::vector<Case> cases{
+        {"an Ogg cut to 60 %, its length unknown", {"--beam", "cut.ogg", "view.bmp"},
+         [](const fs::path& folder) {
+             if (!writeSoundFile(folder / "whole.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, noise(96000))) return false;
+             const Bytes whole = readFileBytes(folder / "whole.ogg");
+             return writeFileBytes(folder / "cut.ogg", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() * 6 / 10)));
+         },
+         0, "", true},
+        {"a FLAC declaring 2^36 - 1 pairs", {"most.flac", "view.bmp"},
+         [](const fs::path& folder) {
+             const Bytes flac = flacDeclaringTheMost(folder / "made.flac", 4800);
+             return !flac.empty() && writeFileBytes(folder / "most.flac", flac);
+         },
+         1, "quorvel-scope: most.flac ends after 4800 of the 68719476735 sample pairs it declares; the view shows those 4800\n",
+         true},
+        {"float samples at 1e8 under --beam", {"--beam", "--exposure", "all", "far.wav", "view.bmp"},
+         bytesIn("far.wav", floatWav(farOut)), 0, "", true},
+        {"a NaN sample", {"--beam", "nan.wav", "view.bmp"}, bytesIn("nan.wav", floatWav(withNan)), 1,
+         "quorvel-scope: cannot read the sound file nan.wav: sample pair 20 holds NaN, which no beam can follow\n", false},
+        {"a 1 GiB WAV of nothing", {"sparse.wav", "view.bmp"},
+         [](const fs::path& folder) {
+             ByteWriter wav;
+             wav.append({'R', 'I', 'F', 'F'}).u32(0x40000024).append({'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+             wav.u32(16).u16(1).u16(2).u32(48000).u32(192000).u16(4).u16(16).append({'d', 'a', 't', 'a'}).u32(0x40000000);
+             if (!writeFileBytes(folder / "sparse.wav", wav.bytes)) return false;
+             fs::resize_file(folder / "sparse.wav", wav.bytes.size() + 0x40000000);  // sparse: no disk taken
+             return true;
+         },
+         0, "quorvel-scope: warning: sparse.wav holds more than 4194304 sample pairs; drawing the first 4194304, 87.38 seconds\n",
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        if (!c.make(dir.path())) {
+            ADD_FAILURE() << "the fixture could not be made";
+            continue;
+        }
+        const RunResult run = runTool(QUORVEL_SCOPE_PATH, c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.err, c.says);
+        EXPECT_EQ(fs::exists(dir / "view.bmp"), c.viewWritten);
+    }
+
+    // A pipe is read once: the view from a FIFO is the view from the file.
+    ScratchDir dir;
+    ASSERT_TRUE(writeFileBytes(dir / "circle.wav", floatWav(circle(4800))));
+    ASSERT_EQ(runTool(QUORVEL_SCOPE_PATH, {"circle.wav", "fromFile.bmp"}, dir.path()).status, 0);
+    ASSERT_EQ(mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
+    std::thread writer([&] { EXPECT_TRUE(writeFileBytes(dir / "pipe.wav", readFileBytes(dir / "circle.wav"))); });
+    const RunResult fromPipe = runTool(QUORVEL_SCOPE_PATH, {"pipe.wav", "fromPipe.bmp"}, dir.path());
+    writer.join();
+    EXPECT_EQ(fromPipe.status, 0) << fromPipe.err;
+    EXPECT_EQ(readFileBytes(dir / "fromPipe.bmp"), readFileBytes(dir / "fromFile.bmp"));
+}
+#endif
 
 }  // namespace
