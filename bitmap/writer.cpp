@@ -3,8 +3,6 @@
 // bits the grid, stored bottom-up too, is the rows as they stand. Every value
 // in the file is little-endian.
 #include <algorithm>
-#include <atomic>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,13 +87,6 @@ int rowsPerWrite(std::size_t bufferBytes, std::size_t paddedLength, int height) 
 
 }  // namespace
 
-// Writing a big file into the page cache costs the kernel about as much time
-// as encoding its rows costs save, and encoding at 1 and 8 bits costs more
-// than the writing, so for a big picture a second thread encodes buffers of
-// rows while this one writes (and encodes too). A thread's start costs some
-// tens of microseconds; 2^21 pixels, 8 MiB of grid, take milliseconds.
-std::int64_t detail::pixelsForAWorker = std::int64_t{1} << 21;
-
 namespace {
 
 // One thread writes from one buffer of up to 1 MiB. With a worker there are
@@ -110,8 +101,9 @@ constexpr int workerBuffers = 4;
 // grid itself, with nothing to encode and no buffer.
 bool writesStraightFromGrid(const BMP& picture) { return picture.getBitDepth() == 32; }
 
-bool takesWorker(const BMP& picture) {
-    return std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
+bool takesWorker(const BMP& picture, const SaveOptions& options) {
+    return options.threads >= 2 && !writesStraightFromGrid(picture) &&
+           std::int64_t{picture.getWidth()} * picture.getHeight() >= detail::pixelsForAWorker;
 }
 
 // False, after the message, when the picture's file would not fit the
@@ -127,11 +119,11 @@ bool fitsFormat(const BMP& image, const std::string& name) {
 // All sizes are below 2^31, so the narrowing casts are exact.
 class Writer {
 public:
-    explicit Writer(const BMP& picture)
+    Writer(const BMP& picture, const SaveOptions& options)
         : image(picture),
           depth(picture.getBitDepth()),
           paddedLength(static_cast<std::size_t>(detail::paddedRowLength(picture.getWidth(), depth))),
-          buffers(writesStraightFromGrid(picture) ? 0 : takesWorker(picture) ? workerBuffers : 1),
+          buffers(writesStraightFromGrid(picture) ? 0 : takesWorker(picture, options) ? workerBuffers : 1),
           bufferRows(rowsPerWrite(buffers > 1 ? bufferBytesWithWorker : bufferBytesAlone, paddedLength,
                                   picture.getHeight())),
           chunkCount((picture.getHeight() + bufferRows - 1) / bufferRows),
@@ -202,8 +194,9 @@ private:
 
     // The rows, bottom row first, in chunks of bufferRows rows, the last
     // chunk perhaps shorter. Each chunk is encoded straight from the grid into
-    // a buffer and goes out in one write; for a big picture a worker thread
-    // helps with the encoding while this thread writes.
+    // a buffer and goes out in one write; for a big picture whose caller
+    // allows two threads, a worker helps with the encoding while this thread
+    // writes.
     void writeRows(Output& out) {
         if (writesStraightFromGrid(image)) {
             const Pixel* grid = image.row(image.getHeight() - 1);  // the bottom row starts the grid
@@ -229,70 +222,40 @@ private:
     // at its next chunk; it is joined before this returns, on every path.
     // False, with nothing written, when no thread could be started.
     bool writeRowsWithWorker(Output& out) {
-        std::atomic<int> nextToClaim = 0;
-        std::atomic<int> written = 0;  // chunks below it are written
-        std::atomic<bool> stop = false;
-        std::vector<std::atomic<int>> encoded(static_cast<std::size_t>(buffers));  // the last chunk in each buffer
-        for (std::atomic<int>& chunk : encoded) chunk.store(-1);
-        const auto encodedInto = [&](int chunk) -> std::atomic<int>& {
-            return encoded[static_cast<std::size_t>(chunk % buffers)];
-        };
-        // Claims the next chunk when it lies below limit.
-        const auto claimBelow = [&](int limit) {
-            int chunk = nextToClaim.load();
-            while (chunk < limit) {
-                if (nextToClaim.compare_exchange_weak(chunk, chunk + 1)) return chunk;
-            }
-            return -1;
-        };
+        detail::ChunkHandOff handOff(chunkCount, buffers);
         const auto encodeClaimed = [&](int chunk, std::optional<detail::NearestIndexCache>& cache) {
             encodeChunk(chunk, bufferOf(chunk), cache);
-            encodedInto(chunk).store(chunk);
-            encodedInto(chunk).notify_one();
+            handOff.markEncoded(chunk);
         };
-
         std::thread worker;
         try {
             worker = std::thread([&]() noexcept {
-                while (!stop.load() && nextToClaim.load() < chunkCount) {
-                    const int writtenSoFar = written.load();
-                    const int chunk = claimBelow(std::min(writtenSoFar + buffers, chunkCount));
-                    if (chunk >= 0) {
-                        encodeClaimed(chunk, workerNearest);
-                    } else {
-                        written.wait(writtenSoFar);  // for a buffer to be written
-                    }
+                for (;;) {
+                    if (detail::handOffHooks.beforeWorkerClaims) detail::handOffHooks.beforeWorkerClaims();
+                    const std::optional<int> chunk = handOff.claimForWorker();
+                    if (!chunk) return;
+                    encodeClaimed(*chunk, workerNearest);
                 }
             });
         } catch (const std::system_error&) {
             return false;
         }
-        // However this thread leaves, the worker is told to stop, woken if it
-        // waits for a buffer, and joined.
+        // However this thread leaves, the worker is told to stop and joined.
         struct Joiner {
             std::thread& thread;
-            std::atomic<bool>& stopFlag;
-            std::atomic<int>& wake;
+            detail::ChunkHandOff& handOff;
             ~Joiner() {
-                stopFlag.store(true);
-                wake.store(std::numeric_limits<int>::max());
-                wake.notify_all();
+                if (detail::handOffHooks.beforeStop) detail::handOffHooks.beforeStop();
+                handOff.stop();
+                if (detail::handOffHooks.afterStop) detail::handOffHooks.afterStop();
                 thread.join();
             }
-        } joiner{worker, stop, written};
+        } joiner{worker, handOff};
 
         for (int next = 0; next < chunkCount && !out.hasFailed(); ++next) {
-            for (int last = encodedInto(next).load(); last != next; last = encodedInto(next).load()) {
-                const int chunk = claimBelow(std::min(next + buffers, chunkCount));
-                if (chunk >= 0) {
-                    encodeClaimed(chunk, nearest);
-                } else {
-                    encodedInto(next).wait(last);  // the worker is on it
-                }
-            }
+            while (const std::optional<int> chunk = handOff.claimUntilEncoded(next)) encodeClaimed(*chunk, nearest);
             out.write(bufferOf(next), chunkBytes(next));
-            written.store(next + 1);
-            written.notify_one();
+            handOff.markWritten(next);
         }
         return true;
     }
@@ -326,7 +289,7 @@ private:
     const BMP& image;
     int depth;
     std::size_t paddedLength;
-    int buffers;  // 0 at 32 bits, else 1, or workerBuffers for a picture big enough for a worker
+    int buffers;  // 0 at 32 bits, else 1, or workerBuffers when a worker helps
     int bufferRows;
     int chunkCount;
     std::size_t bufferBytes;
@@ -338,13 +301,15 @@ private:
 
 }  // namespace
 
-bool BMP::save(const char* fileName) const {
+bool BMP::save(const char* fileName) const { return save(fileName, SaveOptions{}); }
+
+bool BMP::save(const char* fileName, const SaveOptions& options) const {
     if (fileName == nullptr) {
         report(MessageCode::NoFileName, {"No file name was given for output."});
         return false;
     }
     if (!fitsFormat(*this, fileName)) return false;
-    Writer writer(*this);  // the memory first, so that a failed allocation leaves no file behind
+    Writer writer(*this, options);  // the memory first, so that a failed allocation leaves no file behind
 
     detail::FileStream file = detail::openFile(fileName, "wb");
     if (!file) {
@@ -361,9 +326,11 @@ bool BMP::save(const char* fileName) const {
     return true;
 }
 
-bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const {
+bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const { return save(bytes, SaveOptions{}, name); }
+
+bool BMP::save(std::vector<std::uint8_t>& bytes, const SaveOptions& options, const char* name) const {
     if (!fitsFormat(*this, detail::memoryNameOr(name))) return false;
-    Writer writer(*this);
+    Writer writer(*this, options);
     std::vector<std::uint8_t> file;
     file.reserve(writer.fileSize());  // so that no write reallocates
     detail::adviseHugePages(file.data(), file.capacity());  // its pages are all fresh, as the grid's are

@@ -89,7 +89,7 @@ TEST_P(BlockRows, FileRowsFollowTheLayoutBottomUpAndReadBackInPlace) {
             ASSERT_TRUE(original.setTableColor(1, rgb(1, 2, 3, 7)));
         }
         ScratchFile file;
-        ASSERT_TRUE(original.save(file.name()));
+        ASSERT_TRUE(original.save(file.name(), savePath.options()));
 
         const Bytes bytes = readFileBytes(file.name());
         const std::size_t padded = (static_cast<std::size_t>(shape.width) * depth + 31) / 32 * 4;
@@ -146,7 +146,7 @@ void expectEveryIndexByRule(const BMP& image) {
         SCOPED_TRACE(nameOf(path));
         const SavePathSetting savePath(path);
         ScratchFile file;
-        ASSERT_TRUE(image.save(file.name()));
+        ASSERT_TRUE(image.save(file.name(), savePath.options()));
         const Bytes bytes = readFileBytes(file.name());
         const std::size_t padded = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
         const std::size_t offset = le32(bytes, 10);

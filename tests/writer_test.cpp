@@ -470,12 +470,12 @@ TEST(WriterFailure, FullDeviceIsReportedOnceAndFalse) {
             ASSERT_TRUE(image.changeBitDepth(c.depth));
             ASSERT_TRUE(image.resize(c.width, c.height));
             bool saved = true;
-            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), writeFailure);
+            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full", savePath.options()); }), writeFailure);
             EXPECT_FALSE(saved);
 
             WarningsSetting quiet(false);
             saved = true;
-            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full"); }), "");
+            EXPECT_EQ(captureStdout([&] { saved = image.save("/dev/full", savePath.options()); }), "");
             EXPECT_FALSE(saved);
         }
     }

@@ -23,6 +23,12 @@
 // shared by the whole program, not a property of one object; set them before
 // threads that use the library start. A BMP object is used by one thread at a
 // time.
+//
+// Threads: the library starts none unless its caller asks. Only `save` with
+// SaveOptions::threads of 2 or more starts one, at most one, a worker for the
+// length of that call, and joins it before it returns; everything else runs
+// on the calling thread alone. Messages, and the calls of `messageHandler`,
+// always come from the thread that called the operation.
 #pragma once
 
 #include <cstddef>
@@ -153,6 +159,17 @@ struct LoadLimits {
     friend bool operator==(const LoadLimits&, const LoadLimits&) = default;
 };
 
+// How one save works.
+struct SaveOptions {
+    // The threads that may encode the picture's rows, the calling one
+    // included. 1 keeps the save on the calling thread. 2 or more let a
+    // picture of 2^21 pixels or more, at any depth but 32 bits (whose grid
+    // goes out as it is), be encoded by one worker thread beside the calling
+    // thread, which writes: the same bytes, sooner where a processor core is
+    // idle. No save starts more than one thread of its own.
+    int threads = 1;
+};
+
 // base multiplied by itself exponent times, starting from 1 (so exponent <= 0 gives 1).
 VELLUMAR_API int integerPower(int base, int exponent) noexcept;
 
@@ -246,10 +263,13 @@ public:
     // Writes the image as a BMP file at its own depth; false when the file
     // cannot be opened or written, or the image is too large for the format.
     [[nodiscard]] bool save(const char* fileName) const;
+    [[nodiscard]] bool save(const char* fileName, const SaveOptions& options) const;
     // The same file, into bytes: on success they are replaced by the whole
     // file; on refusal (too large for the format) they are left as they were.
     // name stands for the file name in messages.
     [[nodiscard]] bool save(std::vector<std::uint8_t>& bytes, const char* name = memoryName) const;
+    [[nodiscard]] bool save(std::vector<std::uint8_t>& bytes, const SaveOptions& options,
+                            const char* name = memoryName) const;
 
     // Reads a BMP file into the object; false when the file cannot be opened,
     // its headers are refused or its pixel data ends early. getLoadError()
