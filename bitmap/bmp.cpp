@@ -103,6 +103,7 @@ BMP::BMP(BMP&& other) noexcept
       yPelsPerMeter(other.yPelsPerMeter),
       loadLimits(other.loadLimits),
       loadError(other.loadError),
+      saveError(other.saveError),
       onePixel(other.onePixel) {
     if (pixels.get() == &other.onePixel) pixels = GridStorage(&onePixel, keepOwnPixel);
     other.becomeNew();
@@ -121,6 +122,7 @@ BMP& BMP::operator=(BMP&& other) noexcept {
     yPelsPerMeter = other.yPelsPerMeter;
     loadLimits = other.loadLimits;
     loadError = other.loadError;
+    saveError = other.saveError;
     other.becomeNew();
     return *this;
 }
@@ -138,6 +140,7 @@ void BMP::becomeNew() noexcept {
     yPelsPerMeter = 0;
     loadLimits = LoadLimits{};
     loadError = MessageCode::None;
+    saveError = MessageCode::None;
 }
 
 // The edge pixel nearest to an outside (x, y), with the warning.

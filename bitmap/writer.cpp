@@ -299,45 +299,57 @@ private:
     std::optional<detail::NearestIndexCache> workerNearest;  // the worker's
 };
 
-}  // namespace
-
-bool BMP::save(const char* fileName) const { return save(fileName, SaveOptions{}); }
-
-bool BMP::save(const char* fileName, const SaveOptions& options) const {
+// One save into a file; the code of its failure, or MessageCode::None.
+MessageCode saveToFile(const BMP& image, const char* fileName, const SaveOptions& options) {
     if (fileName == nullptr) {
         report(MessageCode::NoFileName, {"No file name was given for output."});
-        return false;
+        return MessageCode::NoFileName;
     }
-    if (!fitsFormat(*this, fileName)) return false;
-    Writer writer(*this, options);  // the memory first, so that a failed allocation leaves no file behind
+    if (!fitsFormat(image, fileName)) return MessageCode::TooLargeToSave;
+    Writer writer(image, options);  // the memory first, so that a failed allocation leaves no file behind
 
     detail::FileStream file = detail::openFile(fileName, "wb");
     if (!file) {
         report(MessageCode::CannotOpen, {std::string("Cannot open file ") + fileName + " for output."});
-        return false;
+        return MessageCode::CannotOpen;
     }
     detail::ByteSink sink(file.get());
-    if (!writer.writeTo(sink)) return false;
+    if (!writer.writeTo(sink)) return MessageCode::WriteFailed;
     // Buffered data reaches the file only at closing, so closing can fail too.
     if (std::fclose(file.release()) != 0) {
         reportShortWrite();
-        return false;
+        return MessageCode::WriteFailed;
     }
-    return true;
+    return MessageCode::None;
 }
 
-bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const { return save(bytes, SaveOptions{}, name); }
-
-bool BMP::save(std::vector<std::uint8_t>& bytes, const SaveOptions& options, const char* name) const {
-    if (!fitsFormat(*this, detail::memoryNameOr(name))) return false;
-    Writer writer(*this, options);
+MessageCode saveToBytes(const BMP& image, std::vector<std::uint8_t>& bytes, const char* name,
+                        const SaveOptions& options) {
+    if (!fitsFormat(image, detail::memoryNameOr(name))) return MessageCode::TooLargeToSave;
+    Writer writer(image, options);
     std::vector<std::uint8_t> file;
     file.reserve(writer.fileSize());  // so that no write reallocates
     detail::adviseHugePages(file.data(), file.capacity());  // its pages are all fresh, as the grid's are
     detail::ByteSink sink(file);
     writer.writeTo(sink);  // memory takes every byte it is given
     bytes.swap(file);
-    return true;
+    return MessageCode::None;
+}
+
+}  // namespace
+
+bool BMP::save(const char* fileName) const { return save(fileName, SaveOptions{}); }
+
+bool BMP::save(const char* fileName, const SaveOptions& options) const {
+    saveError = saveToFile(*this, fileName, options);
+    return saveError == MessageCode::None;
+}
+
+bool BMP::save(std::vector<std::uint8_t>& bytes, const char* name) const { return save(bytes, SaveOptions{}, name); }
+
+bool BMP::save(std::vector<std::uint8_t>& bytes, const SaveOptions& options, const char* name) const {
+    saveError = saveToBytes(*this, bytes, name, options);
+    return saveError == MessageCode::None;
 }
 
 }  // namespace vellumar

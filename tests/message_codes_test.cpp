@@ -44,6 +44,12 @@ void loadExpecting(const Bytes& contents, MessageCode refusal, const LoadLimits&
     EXPECT_EQ(infoRefusal, refusal);
 }
 
+// A save that fails with `refusal`, which the object then keeps.
+void saveExpecting(MessageCode refusal, const std::function<bool(const BMP&)>& save, const BMP& image = BMP()) {
+    EXPECT_FALSE(save(image));
+    EXPECT_EQ(image.getSaveError(), refusal);
+}
+
 // A 1 x 1 24-bit file without its row: its data ends at once.
 Bytes withoutRows() {
     Bytes bytes = edited([](Headers&) {});
@@ -93,7 +99,8 @@ std::vector<CodeCase> codeCases() {
              EXPECT_EQ(image.getLoadError(), MessageCode::NoFileName);
          },
          {"Vellumar Error: No file name was given for input."}},
-        {MessageCode::NoFileName, "save(nullptr)", [] { EXPECT_FALSE(BMP().save(nullptr)); },
+        {MessageCode::NoFileName, "save(nullptr)",
+         [] { saveExpecting(MessageCode::NoFileName, [](const BMP& image) { return image.save(nullptr); }); },
          {"Vellumar Error: No file name was given for output."}},
         {MessageCode::CannotOpen, "load of a missing file",
          [missing] {
@@ -110,7 +117,9 @@ std::vector<CodeCase> codeCases() {
          },
          {"Vellumar Error: Cannot open file / for input."}},
         {MessageCode::CannotOpen, "save into a missing folder",
-         [missing] { EXPECT_FALSE(BMP().save(missing.c_str())); },
+         [missing] {
+             saveExpecting(MessageCode::CannotOpen, [&](const BMP& image) { return image.save(missing.c_str()); });
+         },
          {"Vellumar Error: Cannot open file " + missing + " for output."}},
         {MessageCode::NotBmp, "'MB'", [] { loadExpecting({'M', 'B'}, MessageCode::NotBmp); },
          {"Vellumar Error: code.bmp is not a Windows BMP file!"}},
@@ -201,7 +210,9 @@ std::vector<CodeCase> codeCases() {
         {MessageCode::TooLargeToSave, "a row of 2^31 bits",
          [] {
              std::vector<std::uint8_t> bytes;
-             EXPECT_FALSE(tooLargeToSave().save(bytes, name.c_str()));
+             saveExpecting(
+                 MessageCode::TooLargeToSave, [&](const BMP& image) { return image.save(bytes, name.c_str()); },
+                 tooLargeToSave());
          },
          {"Vellumar Error: Cannot save code.bmp: the picture is too large for a BMP file."}},
         {MessageCode::PixelOutOfRange, "pixelAt(-1, 0)", [] { static_cast<void>(BMP().pixelAt(-1, 0)); },
@@ -237,7 +248,11 @@ std::vector<CodeCase> codeCases() {
           "                 range [0,255]. Ignoring request to set this color."}},
     };
     if (haveFullDevice()) {
-        cases.push_back({MessageCode::WriteFailed, "save to /dev/full", [] { EXPECT_FALSE(BMP().save("/dev/full")); },
+        cases.push_back({MessageCode::WriteFailed, "save to /dev/full",
+                         [] {
+                             saveExpecting(MessageCode::WriteFailed,
+                                           [](const BMP& image) { return image.save("/dev/full"); });
+                         },
                          {"Vellumar Error: Could not write proper amount of data."}});
     }
     return cases;
@@ -263,6 +278,26 @@ TEST(MessageCodes, EachCodeComesWithItsMessageAndNoOther) {
     for (int code = 1; code <= static_cast<int>(MessageCode::PixelDataMissing); ++code) {
         EXPECT_TRUE(given.contains(static_cast<MessageCode>(code))) << "no case gives code " << code;
     }
+}
+
+// The code of the last save, as getLoadError() keeps the last load's: it
+// stays until the next save, which clears it when it succeeds; it moves with
+// the picture, and neither kind of code touches the other.
+TEST(MessageCodes, TheLastFailedSaveKeepsItsCode) {
+    const WarningsSetting quiet(false);
+    BMP image;
+    std::vector<std::uint8_t> bytes;
+    EXPECT_EQ(image.getSaveError(), MessageCode::None);
+    EXPECT_FALSE(image.save(nullptr));
+    EXPECT_FALSE(image.load(nullptr));
+    EXPECT_EQ(image.getSaveError(), MessageCode::NoFileName);
+
+    BMP moved(std::move(image));
+    EXPECT_EQ(moved.getSaveError(), MessageCode::NoFileName);
+    EXPECT_EQ(image.getSaveError(), MessageCode::None);  // the object moved from is a new one
+    ASSERT_TRUE(moved.save(bytes));
+    EXPECT_EQ(moved.getSaveError(), MessageCode::None);
+    EXPECT_EQ(moved.getLoadError(), MessageCode::NoFileName);
 }
 
 // The file forms refuse a null name with the message of the table above, as

@@ -22,7 +22,7 @@
 // Every setting here (`warningsEnabled`, `messageHandler`) is one variable
 // shared by the whole program, not a property of one object; set them before
 // threads that use the library start. A BMP object is used by one thread at a
-// time.
+// time; a const one too while it is saved, as `save` keeps its outcome in it.
 //
 // Threads: the library starts none unless its caller asks. Only `save` with
 // SaveOptions::threads of 2 or more starts one, at most one, a worker for the
@@ -82,7 +82,7 @@ enum class Severity { Error, Warning };
 // with "<file>" for the name, stays as it is. The values never change; new
 // codes are added at the end.
 enum class MessageCode : int {
-    None = 0,  // no message: getLoadError() after a load that returned true
+    None = 0,  // no message: getLoadError() or getSaveError() after a load or save that returned true
 
     // Errors of load and readBmpInfo; a refused load returns false with one of these.
     NoFileName = 1,             // "No file name was given for input." (or "output.", from save)
@@ -262,6 +262,11 @@ public:
 
     // Writes the image as a BMP file at its own depth; false when the file
     // cannot be opened or written, or the image is too large for the format.
+    // getSaveError() then tells which. A picture too large is refused before
+    // the file is opened, which is left as it was; otherwise the file is
+    // created, or emptied, and a failed write leaves in it what was written
+    // before the failure. So a program that must not lose an older file
+    // saves beside it and renames.
     [[nodiscard]] bool save(const char* fileName) const;
     [[nodiscard]] bool save(const char* fileName, const SaveOptions& options) const;
     // The same file, into bytes: on success they are replaced by the whole
@@ -270,6 +275,10 @@ public:
     [[nodiscard]] bool save(std::vector<std::uint8_t>& bytes, const char* name = memoryName) const;
     [[nodiscard]] bool save(std::vector<std::uint8_t>& bytes, const SaveOptions& options,
                             const char* name = memoryName) const;
+
+    // The code of the error that made the last save return false, or
+    // MessageCode::None after one that returned true (and before any save).
+    MessageCode getSaveError() const noexcept { return saveError; }
 
     // Reads a BMP file into the object; false when the file cannot be opened,
     // its headers are refused or its pixel data ends early. getLoadError()
@@ -353,6 +362,7 @@ private:
     int yPelsPerMeter = 0;
     LoadLimits loadLimits;
     MessageCode loadError = MessageCode::None;
+    mutable MessageCode saveError = MessageCode::None;  // save's outcome, which does not change the picture
     Pixel onePixel{255, 255, 255, 0};  // the grid of a new object, which needs no allocation
 };
 
