@@ -175,8 +175,11 @@ bool BMP::resize(int newWidth, int newHeight) {
         return false;
     }
     // Built in full before it replaces the old grid, so a failed allocation
-    // leaves the object as it was.
-    pixels = detail::allocateGrid(static_cast<std::size_t>(newWidth) * static_cast<std::size_t>(newHeight), white);
+    // leaves the object as it was. The count is taken in 64 bits, where a
+    // 32-bit size_t would wrap: a grid it cannot count is memory that cannot
+    // be had.
+    const auto count = static_cast<std::uint64_t>(newWidth) * static_cast<std::uint64_t>(newHeight);
+    pixels = detail::allocateGrid(count, white);
     width = newWidth;
     height = newHeight;
     return true;

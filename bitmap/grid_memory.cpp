@@ -21,11 +21,11 @@ void freeGridOnHugePages(Pixel* grid) noexcept { ::operator delete(grid, std::al
 
 }  // namespace
 
-GridStorage allocateUnpaintedGrid(std::size_t count) {
+GridStorage allocateUnpaintedGrid(std::uint64_t count) {
     // Pixel is an aggregate of four bytes, so the pixels begin to exist with
     // the storage; their values are whatever it held.
     if (count > (SIZE_MAX - hugePage) / sizeof(Pixel)) throw std::bad_alloc();
-    const std::size_t bytes = count * sizeof(Pixel);
+    const std::size_t bytes = static_cast<std::size_t>(count) * sizeof(Pixel);
     if (bytes < hugePage) return GridStorage(static_cast<Pixel*>(::operator new(bytes)), freeGrid);
     // A grid of a huge page or more takes whole huge pages from a huge-page
     // boundary on, so that every page of it can be one, its last included;
@@ -36,9 +36,9 @@ GridStorage allocateUnpaintedGrid(std::size_t count) {
     return GridStorage(static_cast<Pixel*>(storage), freeGridOnHugePages);
 }
 
-GridStorage allocateGrid(std::size_t count, Pixel fill) {
+GridStorage allocateGrid(std::uint64_t count, Pixel fill) {
     GridStorage grid = allocateUnpaintedGrid(count);
-    std::fill_n(grid.get(), count, fill);
+    std::fill_n(grid.get(), static_cast<std::size_t>(count), fill);
     return grid;
 }
 

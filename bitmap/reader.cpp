@@ -457,7 +457,7 @@ bool Reader::load(BMP& picture, ByteSource& source, const std::string& name, con
         if (source.copies()) {
             block = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(blockRows) * paddedLength);
         }
-        picture.pixels = allocateUnpaintedGrid(static_cast<std::size_t>(pixelCount));
+        picture.pixels = allocateUnpaintedGrid(pixelCount);
     } catch (const std::bad_alloc&) {
         return refuse(MessageCode::NoMemory, {noMemory});
     }

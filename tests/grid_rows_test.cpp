@@ -1,7 +1,7 @@
 // The grid in scan order: row(y) reaches the very pixels pixelAt gives, on a
 // grid made by resize and on one made by load; load holds no pixel memory
-// beside its grid; and where memory runs out, resize and save throw before
-// they change anything.
+// beside its grid; and where memory runs out, or a grid is larger than the
+// host's addresses reach, resize and save throw before they change anything.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,6 +10,8 @@
 
 #include "allocation_probe.h"
 #include <vellumar/bmp.h>
+#include "format.h"
+#include "grid_memory.h"
 #include "test_support.h"
 
 namespace {
@@ -110,6 +112,24 @@ TEST(OutOfMemory, ResizeAndSaveThrowBadAllocAndChangeNothing) {
         EXPECT_THROW(static_cast<void>(wide.save(file.name())), std::bad_alloc);
     }
     EXPECT_FALSE(file.exists()) << "no file is begun before the memory is had";
+}
+
+// 65536 x 65537 pixels are 2^32 + 65536: a 32-bit size_t wraps that count
+// to 65,536, a grid that small would stand for the whole picture, and the
+// first write past it would land outside. A count that no size_t can reach
+// is memory that cannot be had, on any host.
+TEST(OutOfMemory, AGridBeyondTheHostsAddressesThrowsBadAlloc) {
+    if constexpr (sizeof(std::size_t) < 8) {
+        BMP image;
+        ASSERT_TRUE(image.resize(3, 2));
+        image.pixelAt(2, 1) = tagOf(2, 1);
+        EXPECT_THROW(static_cast<void>(image.resize(65536, 65537)), std::bad_alloc);
+        EXPECT_EQ(image.getWidth(), 3);
+        EXPECT_EQ(image.getHeight(), 2);
+        EXPECT_EQ(image.pixelAt(2, 1), tagOf(2, 1));
+    }
+    EXPECT_THROW(static_cast<void>(vellumar::detail::allocateGrid(std::uint64_t{1} << 62, vellumar::detail::white)),
+                 std::bad_alloc);
 }
 
 }  // namespace
