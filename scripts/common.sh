@@ -11,9 +11,14 @@ export QUORVEL_BMPSUITE_DIR
 quorvel_package_list=$(dirname "${BASH_SOURCE[0]}")/debian-packages.txt
 
 # packages [PART...]: the packages the parts named need, all of them without one.
+# A package that several parts need names them all on its line.
 packages() {
-  awk -v parts=" $* " '!/^#/ && NF && (parts == "  " || index(parts, " " $2 " ")) { print $1 }' \
-    "$quorvel_package_list" | xargs
+  awk -v parts=" $* " '
+    !/^#/ && NF {
+      wanted = parts == "  "
+      for (field = 2; field <= NF; field++) if (index(parts, " " $field " ")) wanted = 1
+      if (wanted) print $1
+    }' "$quorvel_package_list" | xargs
 }
 
 # missing_packages: those of the list that dpkg does not have installed.
@@ -61,6 +66,10 @@ missing_tools() {
       ;;
     bigendian)
       for program in s390x-linux-gnu-g++ qemu-s390x; do command -v "$program" >/dev/null || missing+=("$program"); done
+      ;;
+    i386)
+      for program in i686-linux-gnu-g++ qemu-i386; do command -v "$program" >/dev/null || missing+=("$program"); done
+      [ -f /usr/src/googletest/CMakeLists.txt ] || missing+=("GoogleTest's sources")
       ;;
     fuzzing)
       if ! command -v clang++ >/dev/null; then missing+=("clang++")

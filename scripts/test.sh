@@ -7,6 +7,8 @@
 #                UndefinedBehaviorSanitizer
 #   big-endian   the library cross-built for s390x, run under qemu and
 #                compared with this host
+#   i386         the library and its tests cross-built for i686, a 32-bit
+#                host, and run under qemu
 #   fuzzing      a one-minute libFuzzer run (QUORVEL_FUZZ_SECONDS)
 #   memcheck     the normal build's test programs under valgrind, last so
 #                that it also replays what the fuzzing run kept
@@ -69,12 +71,13 @@ fi
 
 # Each part's reason to be skipped, said once now and again in the summary.
 declare -A skip=()
-for key in peers display bigendian fuzzing memcheck; do
+for key in peers display bigendian i386 fuzzing memcheck; do
   skip[$key]=$(needs "$key")
 done
 [ -z "${skip[peers]}" ] || echo "Skipping the peer tests: it ${skip[peers]}."
 [ -z "${skip[display]}" ] || echo "The display test will skip itself: it ${skip[display]}."
 [ -z "${skip[bigendian]}" ] || echo "Skipping the big-endian check: it ${skip[bigendian]}."
+[ -z "${skip[i386]}" ] || echo "Skipping the i386 check: it ${skip[i386]}."
 [ -z "${skip[fuzzing]}" ] || echo "Skipping the fuzzing run: it ${skip[fuzzing]}."
 [ -z "${skip[memcheck]}" ] || echo "Skipping memcheck: it ${skip[memcheck]}."
 
@@ -152,6 +155,7 @@ part tests tests tests
 part peers "peer tests" peer_tests
 part sanitizers sanitizers sanitizers
 part bigendian big-endian bash scripts/bigendian.sh
+part i386 i386 bash scripts/i386.sh
 part fuzzing fuzzing bash scripts/fuzz.sh
 part memcheck memcheck bash scripts/memcheck.sh build
 
