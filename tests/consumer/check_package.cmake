@@ -54,9 +54,9 @@ endfunction()
 
 # The README's g++ line for the example, as it stands there.
 file(READ ${CONSUMER_DIR}/../../README.md readme)
-string(REGEX MATCH "\n    (g\\+\\+ example\\.cpp [^\n]*\\$\\(pkg-config --cflags --libs vellumar\\)[^\n]*)\n" found "${readme}")
+string(REGEX MATCH "\n    (g\\+\\+ [^\n]*example\\.cpp [^\n]*\\$\\(pkg-config --cflags --libs vellumar\\)[^\n]*)\n" found "${readme}")
 if(NOT found)
-  message(FATAL_ERROR "README.md: no indented line 'g++ example.cpp ... $(pkg-config --cflags --libs vellumar) ...'")
+  message(FATAL_ERROR "README.md: no indented line 'g++ ... example.cpp ... $(pkg-config --cflags --libs vellumar) ...'")
 endif()
 set(readme_gxx_line "${CMAKE_MATCH_1}")
 
@@ -144,6 +144,12 @@ foreach(variant static shared)
   expect_linked(${work}/pkg-config/example ${shared})
   run(${run_environment} ${work}/pkg-config/example)
   run(${run_environment} ${work}/pkg-config/consumer ${work}/pkg-config.bmp)
+  # A program built as C++23 stays C++23: the package's flags name no
+  # standard that would come after its own and lower it.
+  execute_process(
+    COMMAND sh -c "g++ -std=c++23 -DCONSUMER_EXPECTS_CXX23 consumer.cpp $(pkg-config --cflags --libs vellumar) -o consumer23"
+    WORKING_DIRECTORY ${work}/pkg-config COMMAND_ERROR_IS_FATAL ANY)
+  run(${run_environment} ${work}/pkg-config/consumer23 ${work}/pkg-config-23.bmp)
 endforeach()
 
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/subproject ${common} -DVELLUMAR_SOURCE_DIR=${SOURCE_DIR})

@@ -7,6 +7,12 @@
 #include <string>
 #include <utility>
 
+// Built once as C++23 through pkg-config, whose flags must leave that
+// standard as the build asked for it.
+#ifdef CONSUMER_EXPECTS_CXX23
+static_assert(__cplusplus > 202002L, "built as C++23");
+#endif
+
 namespace {
 
 bool check(bool holds, const std::string& what) {
