@@ -46,6 +46,16 @@
 #define VELLUMAR_VERSION_MINOR 6
 #define VELLUMAR_VERSION_STRING "1.06"
 
+// The shared library's ABI number, the N of its SONAME libvellumar.so.N,
+// apart from the version above. It goes up whenever a program built against
+// an older bmp.h could no longer run on this library unchanged: when the
+// layout of BMP or another public type changes, when an inline function
+// (row(), pixelAt() and the getters, which reach the fields directly)
+// reaches or returns something else, or when an exported function goes or
+// changes its signature. It became 2 when the grid's rows turned bottom-up,
+// which moved what row() returns.
+#define VELLUMAR_ABI_VERSION 2
+
 // What a shared build of the library shows to programs: the API alone.
 #if defined(_WIN32) && defined(VELLUMAR_SHARED)
 #ifdef VELLUMAR_BUILDING
