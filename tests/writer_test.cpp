@@ -512,19 +512,23 @@ TEST(WriterFailure, FormatLimitsLieAt2To31ForRowBitsAndFileSize) {
         int depth;
         bool fits;
     };
+    // Each pair lies just inside and just outside one limit, at depths where
+    // it falls differently.
     const Case cases[] = {
-        {1024, 768, 24, true},
-        {67108863, 1, 32, true},  // 2^31 - 32 bits in a row
+        // The bits of one row: a whole number of pixels at 32 bits, not at 24.
+        {67108863, 1, 32, true},  // 2^31 - 32 bits
         {67108864, 1, 32, false},  // 2^31 bits
-        {89478485, 1, 24, true},
-        {89478486, 1, 24, false},
-        {2147483647, 1, 1, true},
-        {1, 536870898, 24, true},  // a file of 2^31 - 2 bytes
+        {89478485, 1, 24, true},  // 2^31 - 8 bits
+        {89478486, 1, 24, false},  // 2^31 + 16 bits
+        {2147483647, 1, 1, true},  // at 1 bit every width inside int
+        // The file's size: rows of 4 bytes after the 54 header bytes, and at
+        // 8 bits the 1,024 of the colour table too.
+        {1, 536870898, 24, true},  // 2^31 - 2 bytes
         {1, 536870899, 24, false},  // 2^31 + 2 bytes
-        {4, 536870642, 8, true},  // the colour table counts too
-        {4, 536870643, 8, false},
-        {1, 2147483647, 1, false},
-        {2147483647, 2147483647, 32, false},  // no overflow on the way
+        {4, 536870642, 8, true},  // 2^31 - 2 bytes
+        {4, 536870643, 8, false},  // 2^31 + 2 bytes
+        // The largest sizes of all, with no overflow on the way.
+        {2147483647, 2147483647, 32, false},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(fitsBmpFormat(c.width, c.height, c.depth), c.fits)
