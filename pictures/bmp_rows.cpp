@@ -32,9 +32,12 @@ private:
     int row = 0;
 };
 
-}  // namespace
+// Loads through `load`, with the library's first message kept for the
+// failure's line.
+constexpr const char* checkAndSaveAgain = "check that it opens in a picture viewer, or save it again as PNG";
 
-vellumar::BMP loadBmp(const std::string& name, const Limits& limits) {
+template <class Load>
+vellumar::BMP loadWith(const std::string& name, const Limits& limits, const std::string& nextStep, Load load) {
     std::string reason;
     const auto previous = vellumar::messageHandler;
     vellumar::messageHandler = [&reason](const vellumar::Message& message) {
@@ -43,20 +46,40 @@ vellumar::BMP loadBmp(const std::string& name, const Limits& limits) {
     vellumar::BMP picture;
     vellumar::LoadLimits bmpLimits;
     bmpLimits.maxPixels = limits.maxPixels;
-    const bool loaded = picture.load(name.c_str(), bmpLimits);
+    const bool loaded = load(picture, bmpLimits);
     vellumar::messageHandler = previous;
     if (!loaded) {
         while (!reason.empty() && (reason.back() == '.' || reason.back() == '!')) reason.pop_back();
         const Failure failure =
             picture.getLoadError() == vellumar::MessageCode::OverLimit ? Failure::TooLarge : Failure::Damaged;
-        throw PictureError(failure, "cannot read " + name + " as BMP (" + reason +
-                                        "); check that it opens in a picture viewer, or save it again as PNG");
+        throw PictureError(failure, "cannot read " + name + " as BMP (" + reason + "); " + nextStep);
     }
     return picture;
 }
 
+}  // namespace
+
+vellumar::BMP loadBmp(const std::string& name, const Limits& limits) {
+    return loadWith(name, limits, checkAndSaveAgain, [&name](vellumar::BMP& picture, const vellumar::LoadLimits& bmpLimits) {
+        return picture.load(name.c_str(), bmpLimits);
+    });
+}
+
+vellumar::BMP loadBmp(std::span<const std::uint8_t> bytes, const std::string& name, const Limits& limits,
+                      const std::string& nextStep) {
+    return loadWith(name, limits, nextStep, [&](vellumar::BMP& picture, const vellumar::LoadLimits& bmpLimits) {
+        return picture.load(bytes, bmpLimits, name.c_str());
+    });
+}
+
 std::unique_ptr<RowSource> bmpRows(const vellumar::BMP& picture, bool negate) {
     return std::make_unique<BmpRows>(picture, negate);
+}
+
+Cells bmpCells(const vellumar::BMP& picture, const ReadOptions& options) {
+    const auto rows = bmpRows(picture, options.negate);
+    return finishPage(reduceRows(*rows, picture.getHeight(), options.box), 1, options.box, picture.getWidth(),
+                      picture.getHeight());
 }
 
 }  // namespace quorvel::pictures

@@ -108,4 +108,12 @@ Cells turnUpright(Cells cells, int orientation) {
     return upright;
 }
 
+Cells finishPage(Cells cells, int orientation, int box, int uprightWidth, int uprightHeight) {
+    cells = turnUpright(std::move(cells), orientation);
+    cells.enlargement = cells.reduced ? 1 : std::max(1, box / std::max(cells.width, cells.height));
+    cells.sourceWidth = uprightWidth;
+    cells.sourceHeight = uprightHeight;
+    return cells;
+}
+
 }  // namespace quorvel::pictures

@@ -74,4 +74,8 @@ private:
 // mirrored to stand upright. Any other value leaves it as it is.
 Cells turnUpright(Cells cells, int orientation);
 
+// A page's cells as they are handed over: upright, the enlargement that fills
+// the box with whole factors set, and the page's own upright size noted.
+Cells finishPage(Cells cells, int orientation, int box, int uprightWidth, int uprightHeight);
+
 }  // namespace quorvel::pictures

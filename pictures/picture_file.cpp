@@ -41,27 +41,6 @@ bool isBmpFile(const std::string& name) {
     return bmp;
 }
 
-// The next `rows` rows of source, a page, reduced into the box.
-Cells reduce(RowSource& source, int rows, int box) {
-    const CellSize size = fitInBox(source.width(), rows, box);
-    BlockReducer reducer(source.width(), rows, size.width, size.height);
-    std::vector<std::uint8_t> greys(static_cast<std::size_t>(source.width()));
-    for (int row = 0; row < rows; ++row) {
-        source.nextRow(greys);
-        reducer.addRow(greys);
-    }
-    return reducer.take();
-}
-
-// The cells upright, and enlarged as far as whole factors fill the box.
-Cells finish(Cells cells, int orientation, int box, VipsPicture::Size source) {
-    cells = turnUpright(std::move(cells), orientation);
-    cells.enlargement = cells.reduced ? 1 : std::max(1, box / std::max(cells.width, cells.height));
-    cells.sourceWidth = source.width;
-    cells.sourceHeight = source.height;
-    return cells;
-}
-
 }  // namespace
 
 struct PictureFile::State {
@@ -108,7 +87,8 @@ Cells PictureFile::readPage(int page, const ReadOptions& options) const {
     if (page < 0 || page >= info().pages) throw std::out_of_range("no such page");
     const VipsPicture::Size size = state->pageSize(page);
     const auto source = state->rows(page, 1, size, options.box, options.negate);
-    return finish(reduce(*source, source->height(), options.box), state->orientation(), options.box, size);
+    return finishPage(reduceRows(*source, source->height(), options.box), state->orientation(), options.box,
+                      size.width, size.height);
 }
 
 void PictureFile::forEachPage(const ReadOptions& options,
@@ -127,7 +107,8 @@ void PictureFile::forEachPage(const ReadOptions& options,
         return;
     }
     for (int page = 0; page < pages; ++page) {
-        take(page, finish(reduce(*source, pageHeight, options.box), state->orientation(), options.box, size));
+        take(page, finishPage(reduceRows(*source, pageHeight, options.box), state->orientation(), options.box,
+                              size.width, size.height));
     }
 }
 

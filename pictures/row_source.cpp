@@ -1,8 +1,7 @@
 #include "row_source.h"
 
 #include <cstddef>
-
-#include "cells.h"
+#include <vector>
 
 namespace quorvel::pictures {
 
@@ -25,6 +24,17 @@ void toGreys(std::span<const std::uint8_t> pixels, int bands, bool negate, std::
         if (negate) grey = 255u - grey;
         greys[x] = hasAlpha ? onWhite(grey, pixel[step - 1]) : static_cast<std::uint8_t>(grey);
     }
+}
+
+Cells reduceRows(RowSource& source, int rows, int box) {
+    const CellSize size = fitInBox(source.width(), rows, box);
+    BlockReducer reducer(source.width(), rows, size.width, size.height);
+    std::vector<std::uint8_t> greys(static_cast<std::size_t>(source.width()));
+    for (int row = 0; row < rows; ++row) {
+        source.nextRow(greys);
+        reducer.addRow(greys);
+    }
+    return reducer.take();
 }
 
 }  // namespace quorvel::pictures

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <span>
 
+#include "cells.h"
+
 namespace quorvel::pictures {
 
 class RowSource {
@@ -21,5 +23,8 @@ public:
 // Interleaved 8-bit pixels of one to four bands (grey, grey and alpha, RGB,
 // RGBA) as greys, one a pixel.
 void toGreys(std::span<const std::uint8_t> pixels, int bands, bool negate, std::span<std::uint8_t> greys);
+
+// The next `rows` rows of the source, a page, reduced into a box x box square.
+Cells reduceRows(RowSource& source, int rows, int box);
 
 }  // namespace quorvel::pictures

@@ -62,10 +62,7 @@ int run(const prepare::CommandLine& command) {
         const pictures::Cells cells = picture.readPage(command.page - 1, reading);
         const prepare::Preparation preparation = prepare::prepare(cells, {command.threshold});
         if (preparation.dotCount == 0) {
-            return fail(command.picture + " gives no dots: nothing in it is darker than the threshold " +
-                        std::to_string(preparation.threshold.level) +
-                        "; for light lines on a dark or transparent ground add --negate, or give a --threshold "
-                        "above the picture's greys");
+            return fail(prepare::noDotsLine(command.picture, preparation));
         }
         vellumar::BMP output;
         if (!prepare::drawDots(preparation, cells.enlargement, side, output)) {

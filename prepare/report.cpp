@@ -16,9 +16,7 @@ std::string fixed(double value, int decimals) {
     return text.str();
 }
 
-std::string scaling(const Prepared& prepared) {
-    const pictures::Cells& cells = prepared.cells;
-    const pictures::PictureInfo& info = prepared.info;
+std::string scaling(const pictures::PictureInfo& info, const pictures::Cells& cells, const Preparation& preparation) {
     const int shownWidth = cells.width * cells.enlargement;
     const int shownHeight = cells.height * cells.enlargement;
     const double factor =
@@ -33,11 +31,11 @@ std::string scaling(const Prepared& prepared) {
     }
     if (!cells.reduced) return "kept at its size";
     std::string text = "scaled down " + fixed(1 / factor, 2) + " times to " + size(cells.width, cells.height);
-    switch (prepared.preparation.pooling) {
+    switch (preparation.pooling) {
         case Pooling::Darkest: return text + ", each dot the darkest of its block";
         case Pooling::Mean:
             return text + ", each dot the mean of its block (the darkest would make " +
-                   fixed(100 * prepared.preparation.darkestShare, 0) + "% dots)";
+                   fixed(100 * preparation.darkestShare, 0) + "% dots)";
         case Pooling::OnePixel: break;
     }
     return text;
@@ -61,23 +59,34 @@ std::string threshold(const Threshold& chosen) {
 
 }  // namespace
 
-std::string describe(const Prepared& prepared) {
-    const pictures::PictureInfo& info = prepared.info;
-    const pictures::Cells& cells = prepared.cells;
-    std::string source = prepared.pictureName + ", " + info.format + " " + size(cells.sourceWidth, cells.sourceHeight);
+std::string describeReading(const std::string& pictureName, const pictures::PictureInfo& info, int page,
+                            bool negated, const pictures::Cells& cells, const Preparation& preparation) {
+    std::string source = pictureName + ", " + info.format + " " + size(cells.sourceWidth, cells.sourceHeight);
     if (info.pages > 1) {
         const bool animated = !info.delays.empty();
-        source += ", " + std::string(animated ? "frame " : "page ") + std::to_string(prepared.page + 1) + " of " +
+        source += ", " + std::string(animated ? "frame " : "page ") + std::to_string(page + 1) + " of " +
                   std::to_string(info.pages);
     }
+    return source + ": " + (negated ? "negated, " : "") + scaling(info, cells, preparation) + "; " +
+           threshold(preparation.threshold);
+}
+
+std::string describe(const Prepared& prepared) {
     const int enlargement = prepared.cells.enlargement;
     const std::size_t dots = prepared.preparation.dotCount * static_cast<std::size_t>(enlargement * enlargement);
     const double share = 100.0 * static_cast<double>(dots) /
                          (static_cast<double>(prepared.side) * prepared.side);
-    return "wrote " + prepared.outputName + " from " + source + ": " + (prepared.negated ? "negated, " : "") +
-           scaling(prepared) + "; " + threshold(prepared.preparation.threshold) + "; " +
-           std::to_string(dots) + " dots, " + fixed(share, 1) + "% of " +
-           size(prepared.side, prepared.side);
+    return "wrote " + prepared.outputName + " from " +
+           describeReading(prepared.pictureName, prepared.info, prepared.page, prepared.negated, prepared.cells,
+                           prepared.preparation) +
+           "; " + std::to_string(dots) + " dots, " + fixed(share, 1) + "% of " + size(prepared.side, prepared.side);
+}
+
+std::string noDotsLine(const std::string& pictureName, const Preparation& preparation) {
+    return pictureName + " gives no dots: nothing in it is darker than the threshold " +
+           std::to_string(preparation.threshold.level) +
+           "; for light lines on a dark or transparent ground add --negate, or give a --threshold above the "
+           "picture's greys";
 }
 
 std::string negateAdvice(const Preparation& preparation, bool negated) {

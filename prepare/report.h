@@ -22,6 +22,14 @@ struct Prepared {
 
 std::string describe(const Prepared& prepared);
 
+// What was read and done, as describe() says it after "from ": the source,
+// its size, page, scaling and threshold.
+std::string describeReading(const std::string& pictureName, const pictures::PictureInfo& info, int page,
+                            bool negated, const pictures::Cells& cells, const Preparation& preparation);
+
+// The line for a picture that gave no dots: why, and what to do.
+std::string noDotsLine(const std::string& pictureName, const Preparation& preparation);
+
 // A line for a picture that is probably light on dark: most of it dots, and
 // most of its edge, but not all of it. Empty otherwise.
 std::string negateAdvice(const Preparation& preparation, bool negated);
