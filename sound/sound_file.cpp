@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <iomanip>
+#include <locale>
+#include <sstream>
 #include <memory>
 
 #include "output_file.h"
@@ -62,60 +66,136 @@ bool holdsFormat(Container container, SampleFormat format) {
     return container != Container::flac || format != SampleFormat::float32;
 }
 
-SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
-                      std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested) {
-    SoundWrite outcome;
-    const auto fail = [&outcome](std::error_code error, const std::string& words) {
-        outcome.error = error;
-        outcome.failure = systemReason(error, words);
-        return outcome;
-    };
+struct SoundWriter::Open {
+    OutputFile destination;
+    SoundHandle file;
+
+    explicit Open(const std::filesystem::path& output) : destination(output) {}
+};
+
+SoundWriter::SoundWriter(const std::filesystem::path& output, Container container, int rate, SampleFormat format,
+                         const std::string& comment)
+    : sampleFormat(format) {
     // The header's sizes are written last, once known, which a pipe cannot
     // take; refused before the pipe is opened, which waits for a reader.
     std::error_code unknown;
     if (std::filesystem::is_fifo(output, unknown)) {
-        return fail({}, "a pipe cannot take a sound file, whose header is completed last; name a file");
+        fail({}, "a pipe cannot take a sound file, whose header is completed last; name a file");
+        return;
     }
-    OutputFile destination(output);
-    if (!destination.ready()) return fail(destination.error(), "");
-
+    open = std::make_unique<Open>(output);
+    if (!open->destination.ready()) {
+        fail(open->destination.error(), "");
+        return;
+    }
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 2;
     info.format = sndfileFormat(container, format);
     errno = 0;
-    SoundHandle file(sf_open(destination.name().c_str(), SFM_WRITE, &info));
-    if (!file) return fail(lastError(), sf_strerror(nullptr));
+    open->file.reset(sf_open(open->destination.name().c_str(), SFM_WRITE, &info));
+    if (!open->file) {
+        fail(lastError(), sf_strerror(nullptr));
+        return;
+    }
     // The samples go in as integers at 32 bits, or as floats, which
     // libsndfile stores unchanged: integerSample's rounding, not its own.
     // A float file's peak record would only repeat what the samples say.
-    sf_command(file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    const auto pairs = static_cast<sf_count_t>(frame.size() / 2);
-    std::vector<int> integers;
-    std::vector<float> floats;
-    if (format == SampleFormat::float32) {
-        for (const double value : frame) floats.push_back(static_cast<float>(value));
-    } else {
-        const int bits = format == SampleFormat::pcm16 ? 16 : 24;
-        for (const double value : frame) integers.push_back(integerSample(value, bits) * (1 << (32 - bits)));
-    }
-    for (std::int64_t repeat = 0; repeat < frames; ++repeat) {
-        if (stopRequested()) {
-            outcome.stopped = true;
-            return fail({}, "interrupted");
-        }
-        errno = 0;
-        const sf_count_t written = format == SampleFormat::float32 ? sf_writef_float(file.get(), floats.data(), pairs)
-                                                                   : sf_writef_int(file.get(), integers.data(), pairs);
-        if (written != pairs) return fail(lastError(), sf_strerror(file.get()));
-    }
+    sf_command(open->file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (!comment.empty()) sf_set_string(open->file.get(), SF_STR_COMMENT, comment.c_str());
+}
+
+SoundWriter::~SoundWriter() = default;
+
+bool SoundWriter::ready() const { return open && open->file; }
+
+bool SoundWriter::fail(std::error_code error, const std::string& words) {
+    outcome.error = error;
+    outcome.failure = systemReason(error, words);
+    if (open) open->file.reset();
+    return false;
+}
+
+bool SoundWriter::write(std::span<const double> interleaved) {
+    if (!ready()) return false;
+    const auto pairs = static_cast<sf_count_t>(interleaved.size() / 2);
     errno = 0;
-    sf_command(file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
-    if (sf_error(file.get()) != SF_ERR_NO_ERROR) return fail(lastError(), sf_strerror(file.get()));
-    if (sf_close(file.release()) != 0) return fail(lastError(), "the file could not be completed");
-    if (!destination.keep()) return fail(destination.error(), "");
+    sf_count_t done = 0;
+    if (sampleFormat == SampleFormat::float32) {
+        floats.assign(interleaved.begin(), interleaved.end());
+        done = sf_writef_float(open->file.get(), floats.data(), pairs);
+    } else {
+        const int bits = sampleFormat == SampleFormat::pcm16 ? 16 : 24;
+        integers.clear();
+        for (const double value : interleaved) integers.push_back(integerSample(value, bits) * (1 << (32 - bits)));
+        done = sf_writef_int(open->file.get(), integers.data(), pairs);
+    }
+    if (done != pairs) return fail(lastError(), sf_strerror(open->file.get()));
+    written += static_cast<std::uint64_t>(pairs) * 2 * bytesPerSample(sampleFormat);
+    return true;
+}
+
+bool SoundWriter::finish() {
+    if (!ready()) return false;
+    errno = 0;
+    sf_command(open->file.get(), SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    if (sf_error(open->file.get()) != SF_ERR_NO_ERROR) return fail(lastError(), sf_strerror(open->file.get()));
+    if (sf_close(open->file.release()) != 0) return fail(lastError(), "the file could not be completed");
+    if (!open->destination.keep()) return fail(open->destination.error(), "");
     outcome.written = true;
-    return outcome;
+    return true;
+}
+
+SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
+                      std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested) {
+    SoundWriter writer(output, container, rate, format);
+    for (std::int64_t repeat = 0; repeat < frames && writer.ready(); ++repeat) {
+        if (stopRequested()) {
+            SoundWrite stopped;
+            stopped.stopped = true;
+            stopped.failure = "interrupted";
+            return stopped;
+        }
+        writer.write(frame);
+    }
+    writer.finish();
+    return writer.failure();
+}
+
+namespace {
+
+constexpr std::string_view timingStart = "quorvel-audio animation: ";
+constexpr std::string_view timingMiddle = " pictures a second, refreshed every ";
+constexpr std::string_view timingEnd = " samples";
+
+}  // namespace
+
+std::string timingComment(const AnimationTiming& timing) {
+    std::ostringstream text;
+    text.imbue(std::locale::classic());
+    text << std::setprecision(17) << timingStart << timing.picturesPerSecond << timingMiddle << timing.samplesPerFrame
+         << timingEnd;
+    return text.str();
+}
+
+std::optional<AnimationTiming> parseTimingComment(std::string_view comment) {
+    if (!comment.starts_with(timingStart) || !comment.ends_with(timingEnd)) return std::nullopt;
+    comment.remove_prefix(timingStart.size());
+    comment.remove_suffix(timingEnd.size());
+    const std::size_t middle = comment.find(timingMiddle);
+    if (middle == std::string_view::npos) return std::nullopt;
+    const std::string_view rate = comment.substr(0, middle);
+    const std::string_view samples = comment.substr(middle + timingMiddle.size());
+    AnimationTiming timing;
+    const auto [rateEnd, rateError] = std::from_chars(rate.data(), rate.data() + rate.size(), timing.picturesPerSecond);
+    const auto [samplesEnd, samplesError] =
+        std::from_chars(samples.data(), samples.data() + samples.size(), timing.samplesPerFrame);
+    if (rateError != std::errc() || rateEnd != rate.data() + rate.size() || samplesError != std::errc() ||
+        samplesEnd != samples.data() + samples.size() || !(timing.picturesPerSecond > 0) ||
+        timing.samplesPerFrame == 0) {
+        return std::nullopt;
+    }
+    return timing;
 }
 
 }  // namespace quorvel::sound

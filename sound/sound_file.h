@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,16 +39,60 @@ struct SoundWrite {
     std::error_code error;  // the system's reason, when it gave one
 };
 
+// A stereo sound file written a piece at a time at rate samples a second in
+// the format, each sample as integerSample makes it (the float format stores
+// the value). It is written through an OutputFile: under a temporary name in
+// the output's folder, renamed by finish(), so that the output name never
+// holds a part of a file (a device is written in place). Unless finish()
+// succeeded, neither the output nor the temporary file is left (an earlier
+// file of the output's name stays as it was).
+class SoundWriter {
+public:
+    // comment: a line kept in the file's header, or none.
+    SoundWriter(const std::filesystem::path& output, Container container, int rate, SampleFormat format,
+                const std::string& comment = {});
+    ~SoundWriter();
+    SoundWriter(const SoundWriter&) = delete;
+    SoundWriter& operator=(const SoundWriter&) = delete;
+
+    // False when the file could not be made; failure() then says why.
+    bool ready() const;
+    // Appends samples, left and right interleaved, fractions of full scale.
+    bool write(std::span<const double> interleaved);
+    // Completes the file and gives it the output's name.
+    bool finish();
+    // Sample data written so far, in bytes.
+    std::uint64_t dataBytes() const { return written; }
+    // Why the last step failed (written stays false).
+    const SoundWrite& failure() const { return outcome; }
+
+private:
+    bool fail(std::error_code error, const std::string& words);
+
+    struct Open;
+    std::unique_ptr<Open> open;
+    SampleFormat sampleFormat;
+    std::uint64_t written = 0;
+    SoundWrite outcome;
+    std::vector<int> integers;
+    std::vector<float> floats;
+};
+
 // Writes a stereo file of `frames` repeats of the frame (left and right
-// interleaved, fractions of full scale) at rate samples a second in the
-// format, each sample as integerSample makes it (the float format stores the
-// value). It is written through an OutputFile: under a temporary name in the
-// output's folder, renamed when complete, so that the output name never holds
-// a part of a file (a device is written in place). stopRequested is asked
-// between frames; when it says yes the write stops. Unless it was written,
-// neither the output nor the temporary file is there (an earlier file of the
-// output's name is left as it was).
+// interleaved, fractions of full scale) through a SoundWriter. stopRequested
+// is asked between frames; when it says yes the write stops and nothing is
+// left.
 SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
                       std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested);
+
+// The timing of an animation's pictures, which its file carries as a
+// comment, so that quorvel-scope can show the pictures one by one.
+struct AnimationTiming {
+    double picturesPerSecond = 0;
+    std::size_t samplesPerFrame = 0;  // of the refresh
+};
+std::string timingComment(const AnimationTiming& timing);
+// The timing a comment gives; none for any other comment.
+std::optional<AnimationTiming> parseTimingComment(std::string_view comment);
 
 }  // namespace quorvel::sound
