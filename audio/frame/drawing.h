@@ -56,4 +56,15 @@ struct Entry {
 // jump it is one stroke whose last place leads back to its first.
 Drawing loopDrawing(std::span<const Dot> inOrder, const Entry& entry);
 
+// A closed round of strokes, the last leading back to the first, entered
+// from the stroke end nearest the entry's place and run on from there: the
+// round turned to start at that stroke, or, from a stroke's last place,
+// reversed as a whole. Of ends as near, the one that sets off most along the
+// heading.
+Drawing enterLoop(Drawing round, const Entry& entry);
+
+// Where a frame of the drawing leaves the beam as it starts again, and which
+// way it goes on: the first place, and the first stroke's first move.
+Entry entryAfter(const Drawing& drawing);
+
 }  // namespace quorvel::audio

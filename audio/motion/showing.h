@@ -1,0 +1,54 @@
+// How the pictures of an animation are shown at the steady refresh of the
+// frame budget: each held for a whole number of refresh frames, the changes
+// placed so that the pictures keep their own rate on average, and each
+// picture's frames filling its share exactly.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "frame/drawing.h"
+#include "frame/frame_layout.h"
+
+namespace quorvel::audio {
+
+// The picture shown from t seconds on starts with the refresh frame nearest
+// t times the refresh rate (a half rounded up): at 60 frames a second,
+// pictures at 30 a second are held 2 frames each, at 24 a second 3 and 2 in
+// turn, and the n-th picture starts within half a frame of n / 24 seconds.
+class PictureClock {
+public:
+    explicit PictureClock(double refreshRate) : framesPerSecond(refreshRate) {}
+
+    std::int64_t frameAt(double seconds) const;
+    // The frames of a picture shown from start to end seconds.
+    std::int64_t framesBetween(double start, double end) const { return frameAt(end) - frameAt(start); }
+
+private:
+    double framesPerSecond;
+};
+
+// Frames of one plan, shown one after another.
+struct PlannedFrames {
+    FramePlan plan;
+    std::size_t samples = 0;  // of each frame
+    std::int64_t count = 0;
+    // The plan takes more samples than a frame of its share holds: only that
+    // many are played, and the end of the drawing is lost.
+    bool cut = false;
+};
+
+// The frames that show a drawing for `frames` refresh frames of `budget`
+// samples, frames x budget samples in all:
+// - when it fits the budget, that many frames of the budget;
+// - otherwise as many longer frames as the drawing at highestSpeed fits in,
+//   the samples shared out evenly (so it is refreshed less often, as a
+//   still picture over the budget is), a sample more for the first ones;
+// - when not one frame of it fits in the whole time, one frame of all the
+//   samples drawn as fast as that takes.
+// At most two plans, the longer frames first.
+std::vector<PlannedFrames> planShowing(const Drawing& drawing, std::size_t budget, std::int64_t frames,
+                                       double highestSpeed = highestDrawingSpeed);
+
+}  // namespace quorvel::audio
