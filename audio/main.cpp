@@ -1,9 +1,12 @@
 // quorvel-audio: draws a picture on an oscilloscope in X-Y mode through a
 // sound card, left channel to X and right channel to Y: as a WAV file to play
-// on repeat, or live.
+// on repeat, or live. A picture, an animation, or a text.
 //
-//     quorvel-audio [options] input.bmp output.wav
-//     quorvel-audio [options] --play input.bmp
+//     quorvel-audio [options] picture output.wav
+//     quorvel-audio [options] --play picture
+//     quorvel-audio [options] --fps F picture... output.wav
+//     quorvel-audio [options] --fps F --frames - output.wav
+//     quorvel-audio [options] --text TEXT output.wav
 //
 // Exit status: 0 when the file was written, or when playing was stopped with
 // Ctrl-C; 1 when the input, the output or the sound device failed; 2 for a
@@ -18,18 +21,20 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "animation.h"
 #include "audio_signal.h"
 #include "console.h"
-#include "dot_order.h"
-#include "frame/centre_strokes.h"
 #include "frame/frame_layout.h"
+#include "frame/picture_drawing.h"
 #include "frame/stroke_order.h"
-#include "frame/thinning.h"
 #include "options.h"
+#include "picture_input.h"
 #include "reporting.h"
 #include "same_file.h"
 #include "signals.h"
 #include "sound_file.h"
+#include "stroke_font.h"
+#include "text/text_layout.h"
 #ifdef QUORVEL_HAVE_ALSA
 #include "sound_card.h"
 #endif
@@ -54,48 +59,90 @@ vellumar::LoadLimits pictureLimits() {
     return limits;
 }
 
+// A still drawing: what one frame draws, in a picture of the given size.
+struct Still {
+    Drawing drawing;
+    int width = 0;
+    int height = 0;
+    DrawingFigures figures;
+};
+
+// The text's strokes in the font, ordered for short jumps.
+Still textStill(const Options& options) {
+    const std::string fontName = options.font.value_or(defaultFontName);
+    const TextDrawing text = layOutText(*options.text, loadStrokeFont(fontName));
+    if (text.strokes.empty()) {
+        throw PictureFailure{"--text \"" + *options.text + "\" has nothing to draw; give letters, digits or signs"};
+    }
+    if (!text.missing.empty()) reportMissingCharacters(text.missing);
+    Still still{orderStrokes(text.strokes, Entry{}), text.width, text.height, {}};
+    still.figures.strokes = still.drawing.size();
+    still.figures.text = *options.text;
+    still.figures.font = fontName;
+    return still;
+}
+
+// The picture's drawing: its dots in a closed path, or the strokes of their
+// centre lines. A status other than 0 when it cannot be drawn, after its line.
+int pictureStill(const Options& options, const vellumar::BMP& picture, const std::string& inputName, Still& still) {
+    const OrderedPicture ordered = orderPicture(picture, options.choice, options.thin, mostDots, interrupted);
+    if (ordered.dots == 0) return failNoDots(inputName, options.choice.invert);
+    if (ordered.tooManyDots) return failTooManyDots(inputName, mostDots);
+    if (ordered.stopped) return failInterrupted(options.play ? "" : options.output, interruptingSignal());
+    still.drawing = enterPicture(ordered, Entry{});
+    still.width = ordered.width;
+    still.height = ordered.height;
+    still.figures.dots = ordered.dots;
+    if (options.thin) {
+        still.figures.strokes = still.drawing.size();
+        still.figures.centrePixels = ordered.centrePixels;
+    }
+    return 0;
+}
+
 int run(const Options& options) {
 #ifndef QUORVEL_HAVE_ALSA
     if (options.play) return failWithoutPlay();
 #endif
-    const std::string& inputName = options.names[0];
-    if (!options.play && quorvel::sameFile(inputName, options.names[1])) return failOutputIsInput(options.names[1]);
-
-    LibraryMessage libraryMessage;
-    vellumar::BMP picture;
-    if (!picture.load(inputName.c_str(), pictureLimits())) {
-        return picture.getLoadError() == vellumar::MessageCode::OverLimit ? failTooLarge(inputName, libraryMessage.text())
-                                                                          : failToRead(inputName, libraryMessage.text());
+    Still still;
+    try {
+        if (options.text) {
+            still = textStill(options);
+        } else {
+            if (asksForAnimation(options)) return runAnimation(options);
+            const std::string& inputName = options.inputs.front();
+            if (!options.play && quorvel::sameFile(inputName, options.output)) return failOutputIsInput(options.output);
+            if (isBmpFile(inputName) && !options.threshold && !options.negate) {
+                // As quorvel reads it: the dots are the pixels of red value 0.
+                LibraryMessage libraryMessage;
+                vellumar::BMP picture;
+                if (!picture.load(inputName.c_str(), pictureLimits())) {
+                    return picture.getLoadError() == vellumar::MessageCode::OverLimit
+                               ? failTooLarge(inputName, libraryMessage.text())
+                               : failToRead(inputName, libraryMessage.text(), readsEveryFormat());
+                }
+                if (const int status = pictureStill(options, picture, inputName, still)) return status;
+            } else {
+                const ReadPicture read = readStill(inputName, {options.threshold, options.negate});
+                reportPicture(read.description);
+                if (const int status = pictureStill(options, read.picture, inputName, still)) return status;
+            }
+        }
+    } catch (const PictureFailure& failure) {
+        return failPicture(failure.line);
+    } catch (const FontFailure& failure) {
+        return failPicture(failure.line);
     }
-
-    const std::vector<quorvel::Dot> dots = findDots(picture, options.choice, mostDots);
-    if (dots.empty()) return failNoDots(inputName, options.choice.invert);
-    if (dots.size() > mostDots) return failTooManyDots(inputName, mostDots);
-    DrawingFigures figures{dots.size()};
-    Drawing drawing;
-    if (options.thin) {
-        const std::vector<quorvel::Dot> centre = thinToCentreLines(dots);
-        drawing = orderStrokes(strokesOfCentreLines(centre), Entry{});
-        figures.strokes = drawing.size();
-        figures.centrePixels = centre.size();
-    } else {
-        const std::vector<std::uint32_t> order = orderDots(dots, interrupted);
-        if (order.empty()) return failInterrupted(options.play ? "" : options.names[1], interruptingSignal());
-        std::vector<quorvel::Dot> inOrder;
-        inOrder.reserve(dots.size());
-        for (const std::uint32_t index : order) inOrder.push_back(dots[index]);
-        drawing = loopDrawing(inOrder, Entry{});
-    }
-    if (interrupted()) return failInterrupted(options.play ? "" : options.names[1], interruptingSignal());
+    if (interrupted()) return failInterrupted(options.play ? "" : options.output, interruptingSignal());
 
     const double highestSpeed = options.hold ? std::min(highestDrawingSpeed, 1.0 / *options.hold) : highestDrawingSpeed;
     const std::size_t budget = samplesPerFrame(options.rate, options.refresh);
-    const FramePlan plan = planFrame(drawing, budget, highestSpeed);
+    const FramePlan plan = planFrame(still.drawing, budget, highestSpeed);
     if (plan.samples > mostSamplesPerFrame) return failLongFrame(plan.samples, mostSamplesPerFrame);
     const std::vector<StereoSample> frame =
-        signalOf(layOutFrame(drawing, plan), picture.getWidth(), picture.getHeight(), options.mapping);
+        signalOf(layOutFrame(still.drawing, plan), still.width, still.height, options.mapping);
     const std::vector<std::uint8_t> frameBytes = encodeFrame(frame, options.format);
-    reportFrame(options, figures, plan, budget, planFrame(drawing, 0, highestSpeed));
+    reportFrame(options, still.figures, plan, budget, planFrame(still.drawing, 0, highestSpeed));
 
 #ifdef QUORVEL_HAVE_ALSA
     if (options.play) {
@@ -113,7 +160,7 @@ int run(const Options& options) {
     }
 #endif
 
-    const std::string& outputName = options.names[1];
+    const std::string& outputName = options.output;
     // Frames are weighed against the limit divided by a frame's bytes, so
     // that no product of them can wrap.
     const auto mostFrames = static_cast<std::int64_t>(quorvel::sound::soundDataLimit / frameBytes.size());

@@ -23,6 +23,52 @@ bool parseNumber(std::string_view text, Number& value) {
     return error == std::errc() && stop == end;
 }
 
+// The output is the last name unless --play; the others are the pictures.
+void checkNames(Options& options) {
+    if (!options.play) {
+        if (options.inputs.empty() || (options.inputs.size() == 1 && !options.frames && !options.text)) {
+            throw BadCommand{"expected two file names, picture and output.wav (or --play picture)"};
+        }
+        options.output = options.inputs.back();
+        options.inputs.pop_back();
+    }
+    const std::size_t pictures = options.inputs.size();
+    if (options.text) {
+        if (pictures > 0 || options.frames) {
+            throw BadCommand{"--text draws the text in place of a picture; leave out the picture"};
+        }
+        return;
+    }
+    if (options.frames) {
+        if (pictures > 0) {
+            throw BadCommand{"--frames " + *options.frames + " gives the pictures; name no other picture"};
+        }
+        if (!options.fps) throw BadCommand{"--frames needs --fps F, the pictures a second of the stream"};
+        return;
+    }
+    if (pictures == 0) throw BadCommand{"--play takes one file name, the picture to play"};
+    if (pictures > 1 && !options.fps) {
+        throw BadCommand{options.play ? "--play takes one file name, the picture to play; several pictures make an "
+                                        "animation with --fps F, the pictures a second"
+                                      : std::to_string(pictures) +
+                                            " pictures make an animation: give --fps F, the pictures a second (or "
+                                            "name one picture and the output)"};
+    }
+}
+
+void checkCombinations(const Options& options) {
+    const bool animation = options.fps.has_value();
+    if (options.text && (options.threshold || options.negate || options.choice.invert || options.choice.outline)) {
+        throw BadCommand{"--text draws strokes; --threshold, --negate, --invert and --outline are for pictures"};
+    }
+    if (options.text && options.thin) throw BadCommand{"--text is drawn in strokes already; leave out --thin"};
+    if (options.font && !options.text) throw BadCommand{"--font sets the font of --text; add --text"};
+    if (animation && options.secondsGiven) {
+        throw BadCommand{"--seconds sets the length of a still picture's file; an animation lasts as long as its "
+                         "pictures"};
+    }
+}
+
 }  // namespace
 
 bool asksForHelp(int argc, char** argv) {
@@ -33,16 +79,24 @@ bool asksForHelp(int argc, char** argv) {
 }
 
 void printUsage(std::ostream& out) {
-    out << "Usage: quorvel-audio [options] input.bmp output.wav\n"
-           "       quorvel-audio [options] --play input.bmp\n"
-           "Draws the picture's dark pixels (red value 0) on an oscilloscope in X-Y mode\n"
-           "through a sound card: left channel = X, right channel = Y. Writes a stereo\n"
-           "sound file of whole frames to play on repeat (WAV, or FLAC or AIFF by the\n"
-           "output's extension), or plays live until Ctrl-C.\n"
+    out << "Usage: quorvel-audio [options] picture output.wav\n"
+           "       quorvel-audio [options] --play picture\n"
+           "       quorvel-audio [options] --fps F picture... output.wav\n"
+           "       quorvel-audio [options] --fps F --frames - output.wav\n"
+           "       quorvel-audio [options] --text TEXT output.wav\n"
+           "Draws a picture on an oscilloscope in X-Y mode through a sound card: left\n"
+           "channel = X, right channel = Y. A BMP file is drawn by its dark pixels (red\n"
+           "value 0), as quorvel draws it; any other picture (PNG, JPEG, GIF, WebP, TIFF,\n"
+           "HEIF, SVG, PDF) is made black and white as quorvel-prepare makes it, within\n"
+           "256 x 256. Writes a stereo sound file of whole frames to play on repeat (WAV,\n"
+           "or FLAC or AIFF by the output's extension), or plays live until Ctrl-C.\n"
            "Options:\n"
            "  --invert            draw the other pixels (red value not 0)\n"
            "  --outline           draw only the dots on a shape's edge\n"
            "  --thin              draw the shapes' centre lines, each line once\n"
+           "  --threshold N       make pixels darker than N (1 to 255) the dots, as quorvel-prepare\n"
+           "                      does; a BMP file too\n"
+           "  --negate            swap light and dark first, for light lines on a dark ground\n"
            "  --amplitude A       the picture's half-width, a fraction of full scale (default 0.9)\n"
            "  --swap              X on the right channel and Y on the left\n"
            "  --flip-x            mirror the picture left to right\n"
@@ -52,7 +106,14 @@ void printUsage(std::ostream& out) {
            "  --hold N            samples each pixel of the path takes at least, 1 to 1000\n"
            "  --rate R            samples a second, 44100 to 384000 (default 48000)\n"
            "  --format F          pcm16, pcm24 or float (default pcm16; FLAC holds no float)\n"
-           "  --seconds S         length of the WAV file, in whole frames (default 10)\n"
+           "  --seconds S         length of the file of a still picture, in whole frames (default 10)\n"
+           "  --fps F             an animation: the pictures one after another, F a second, each\n"
+           "                      made black and white as quorvel-prepare makes it; an animated GIF\n"
+           "                      or WebP plays at its own pace without it\n"
+           "  --frames -          the animation's pictures from standard input, as BMP files one\n"
+           "                      after another (or from the file named in place of -)\n"
+           "  --text TEXT         draw the text in a single-stroke font; \\n starts a new line\n"
+           "  --font NAME         the font of --text (default futural)\n"
            "  --play              play on the sound device until Ctrl-C instead of writing a file\n"
            "  --device NAME       the ALSA device to play on (default: default; aplay -L lists them)\n"
            "  -h, --help          show this text\n"
@@ -65,7 +126,7 @@ Options parseOptions(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         std::string_view argument = argv[i];
         if (namesOnly || argument == endOfOptions) {
-            if (namesOnly) options.names.emplace_back(argument);
+            if (namesOnly) options.inputs.emplace_back(argument);
             namesOnly = true;
             continue;
         }
@@ -134,26 +195,45 @@ Options parseOptions(int argc, char** argv) {
             if (!parseNumber(text, options.seconds) || !(options.seconds > 0) || !std::isfinite(options.seconds)) {
                 throw BadCommand{"--seconds needs a length above 0, not \"" + std::string(text) + "\""};
             }
+            options.secondsGiven = true;
         } else if (argument == "--device") {
             options.device = std::string(value());
+        } else if (argument == "--threshold") {
+            const std::string_view text = value();
+            int level = 0;
+            if (!parseNumber(text, level) || level < 1 || level > 255) {
+                throw BadCommand{"--threshold needs a whole number from 1 to 255, not \"" + std::string(text) + "\""};
+            }
+            options.threshold = level;
+        } else if (argument == "--negate") {
+            flag(options.negate);
+        } else if (argument == "--fps") {
+            const std::string_view text = value();
+            double fps = 0;
+            if (!parseNumber(text, fps) || !(fps >= lowestPictureRate) || !(fps <= highestRefresh)) {
+                throw BadCommand{"--fps needs pictures a second from 0.1 to 1000, not \"" + std::string(text) + "\""};
+            }
+            options.fps = fps;
+        } else if (argument == "--frames") {
+            options.frames = std::string(value());
+        } else if (argument == "--text") {
+            options.text = std::string(value());
+        } else if (argument == "--font") {
+            options.font = std::string(value());
         } else if (argument.starts_with("-") && argument.size() > 1) {
             throw BadCommand{"unknown option " + std::string(argument)};
         } else {
-            options.names.emplace_back(argument);
+            options.inputs.emplace_back(argument);
         }
     }
-    const std::size_t expected = options.play ? 1 : 2;
-    if (options.names.size() != expected) {
-        throw BadCommand{options.play ? "--play takes one file name, the input picture"
-                                      : "expected two file names, input.bmp and output.wav (or --play input.bmp)"};
-    }
+    checkNames(options);
     if (options.device && !options.play) throw BadCommand{"--device names the device --play plays on"};
     if (!options.play) {
-        const std::optional<sound::Container> container = sound::containerFor(options.names[1]);
+        const std::optional<sound::Container> container = sound::containerFor(options.output);
         if (!container) {
-            throw BadCommand{options.names[1] + " is no WAV, FLAC or AIFF file: name the output .wav, .flac, .aif or "
-                                                ".aiff (a lossy format such as MP3 or Ogg moves the samples, and with "
-                                                "them the picture)"};
+            throw BadCommand{options.output + " is no WAV, FLAC or AIFF file: name the output .wav, .flac, .aif or "
+                                              ".aiff (a lossy format such as MP3 or Ogg moves the samples, and with "
+                                              "them the picture)"};
         }
         if (!sound::holdsFormat(*container, options.format)) {
             throw BadCommand{"FLAC holds no float samples: give --format pcm16 or pcm24, or write a .wav or .aiff"};
@@ -163,6 +243,7 @@ Options parseOptions(int argc, char** argv) {
     if (options.thin && options.choice.outline) {
         throw BadCommand{"--thin draws the centre lines and --outline the edges; give one of them"};
     }
+    checkCombinations(options);
     return options;
 }
 

@@ -19,6 +19,8 @@ inline constexpr int longestHold = 1000;
 inline constexpr double lowestRefresh = 10;
 inline constexpr double highestRefresh = 1000;
 
+inline constexpr double lowestPictureRate = 0.1;
+
 struct Options {
     DotChoice choice;
     bool thin = false;  // the shapes' centre lines, drawn as strokes
@@ -28,10 +30,22 @@ struct Options {
     int rate = 48000;
     SampleFormat format = SampleFormat::pcm16;
     double seconds = 10;
+    bool secondsGiven = false;
     bool play = false;
     std::optional<std::string> device;
-    std::vector<std::string> names;
+    std::vector<std::string> inputs;  // the pictures, in the order shown
+    std::string output;               // without --play
     sound::Container container = sound::Container::wav;  // of the output, by its extension
+    // Pictures made black and white as quorvel-prepare makes them.
+    std::optional<int> threshold;
+    bool negate = false;
+    // An animation: pictures a second, and a stream of BMP files to read them
+    // from ("-" for standard input) in place of the inputs.
+    std::optional<double> fps;
+    std::optional<std::string> frames;
+    // A text drawn in a single-stroke font, in place of a picture.
+    std::optional<std::string> text;
+    std::optional<std::string> font;
 };
 
 // A refusal of the command line: what is wrong, as one line.

@@ -1,5 +1,6 @@
 #include "reporting.h"
 
+#include <algorithm>
 #include <csignal>
 #include <iomanip>
 #include <iostream>
@@ -41,13 +42,13 @@ int fail(const std::string& line, int status = failureStatus) {
 // out what is already done.
 std::string overBudgetAdvice(const Options& options) {
     std::vector<std::string> helps;
-    if (!options.thin && !options.choice.outline) {
+    if (!options.thin && !options.choice.outline && !options.text) {
         helps.push_back("--thin");
         helps.push_back("--outline");
     }
     if (options.hold) helps.push_back(*options.hold > 1 ? "a smaller --hold" : "no --hold");
     if (options.rate < highestRate) helps.push_back("a higher --rate (up to " + std::to_string(highestRate) + ")");
-    helps.push_back("a picture with fewer dots");
+    helps.push_back(options.text ? "a shorter text" : "a picture with fewer dots");
     std::string text;
     for (std::size_t i = 0; i < helps.size(); ++i) {
         text += (i == 0 ? "" : i + 1 == helps.size() ? " or " : ", ") + helps[i];
@@ -80,12 +81,13 @@ int failOutputIsInput(const std::string& output) {
     return fail("the output " + output + " is the input picture itself; name another output file");
 }
 
-int failToRead(const std::string& input, const std::string& libraryMessage) {
+int failToRead(const std::string& input, const std::string& libraryMessage, bool readsEveryFormat) {
     if (const std::string cause = unreadableByName(input); !cause.empty()) {
         return fail("cannot read " + input + ": " + cause + "; name a picture file");
     }
     return fail("cannot read " + input + (libraryMessage.empty() ? "" : " (" + libraryMessage + ")") +
-                "; give an uncompressed BMP file. " + recipeAdvice());
+                (readsEveryFormat ? "; check that it opens in a picture viewer, or save it again as PNG"
+                                  : "; give an uncompressed BMP file. " + recipeAdvice()));
 }
 
 int failTooLarge(const std::string& input, const std::string& libraryMessage) {
@@ -137,18 +139,106 @@ int failToWrite(const std::string& output, const std::string& reason, const std:
     return fail("cannot write " + output + ": " + reason + (advice.empty() ? "" : "; " + advice));
 }
 
+int failPicture(const std::string& line) { return fail(line); }
+
+int failFpsAboveRefresh(double fps, double refreshRate) {
+    return fail("--fps " + plain(fps) + " is above the " + fixed(refreshRate, 2) +
+                    " frames a second of the refresh, and each picture needs a frame at least; give a higher "
+                    "--refresh or a lower --fps",
+                usageStatus);
+}
+
+int failAnimationTooLong(const Options& options) {
+    return fail("the animation makes more than " +
+                std::string(options.container == sound::Container::flac ? "4 GiB of samples, the most written to one file"
+                            : options.container == sound::Container::aiff ? "an AIFF file holds (4 GiB)"
+                                                                           : "a WAV file holds (4 GiB)") +
+                "; " + options.output + " was not written: show fewer pictures, or give a lower --rate or --format pcm16");
+}
+
+void reportPicture(const std::string& description) { std::cout << "picture: " << description << std::endl; }
+
+void reportMissingCharacters(const std::string& missing) {
+    const auto characters = std::count_if(missing.begin(), missing.end(),
+                                          [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+    std::cout << "The font has no glyph for " << (characters == 1 ? "\"" + missing + "\"" : "these: \"" + missing + "\"")
+              << ", drawn as \"?\"." << std::endl;
+}
+
+void reportAnimation(const Options& options, const SequenceFigures& figures, std::size_t samplesPerFrame) {
+    const double refreshRate = options.rate / static_cast<double>(samplesPerFrame);
+    const std::string held = figures.fewestFramesHeld == figures.mostFramesHeld
+                                 ? std::to_string(figures.mostFramesHeld)
+                                 : std::to_string(figures.fewestFramesHeld) + " to " +
+                                       std::to_string(figures.mostFramesHeld);
+    std::cout << "pictures: " << figures.pictures
+              << (options.fps ? " at " + plain(*options.fps) + " a second" : std::string(" at their own pace"))
+              << ", each held " << held << (figures.mostFramesHeld == 1 ? " frame" : " frames") << "\n"
+              << "frame: " << samplesPerFrame << " samples, refreshed " << fixed(refreshRate, 2)
+              << " times a second at " << options.rate << " samples a second\n"
+              << "dots: " << (figures.pictures > 0 ? figures.dots / static_cast<std::uint64_t>(figures.pictures) : 0)
+              << " a picture on average, " << figures.mostDots << " at most";
+    if (figures.empty > 0) {
+        std::cout << "; " << figures.empty << (figures.empty == 1 ? " picture" : " pictures")
+                  << " without dots, the beam parked at the centre";
+    }
+    std::cout << std::endl;
+    if (figures.skipped > 0) {
+        std::cout << figures.skipped << (figures.skipped == 1 ? " picture was" : " pictures were")
+                  << " shown for less than half a frame, and left out." << std::endl;
+    }
+    if (figures.fewerFrames > 0) {
+        std::cout << figures.fewerFrames << (figures.fewerFrames == 1 ? " picture takes" : " pictures take")
+                  << " more samples than a frame of --refresh " << plain(options.refresh)
+                  << " holds at " << fixed(highestDrawingSpeed, 2)
+                  << " pixels a sample, and " << (figures.fewerFrames == 1 ? "is" : "are")
+                  << " refreshed less often in " << (figures.fewerFrames == 1 ? "its" : "their") << " time"
+                  << (figures.cut > 0 ? ", " + std::to_string(figures.cut) + " of them drawn in part" : std::string())
+                  << "; what helps: " << overBudgetAdvice(options) << "." << std::endl;
+    }
+}
+
+void reportAnimationWritten(const Options& options, const SequenceFigures& figures) {
+    std::cout << "wrote " << options.output << ": " << figures.pictures
+              << (figures.pictures == 1 ? " picture, " : " pictures, ") << figures.frames
+              << (figures.frames == 1 ? " frame, " : " frames, ")
+              << fixed(static_cast<double>(figures.samples) / options.rate, 2) << " seconds, stereo "
+              << formatName(options.format) << " at " << options.rate << " samples a second" << std::endl;
+}
+
+void reportPlayedAnimation(const SequenceFigures& figures, std::int64_t repeated, bool stopped) {
+    std::cout << (stopped ? "Stopped" : "Played") << " after " << figures.pictures
+              << (figures.pictures == 1 ? " picture, " : " pictures, ") << figures.frames
+              << (figures.frames == 1 ? " frame" : " frames");
+    if (repeated > 0) {
+        std::cout << "; " << repeated << (repeated == 1 ? " frame" : " frames")
+                  << " played again while the next picture was not ready: this machine orders the pictures slower "
+                     "than they are shown (--thin, --outline or a lower --fps helps)";
+    }
+    std::cout << "." << std::endl;
+}
+
 void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,
                  const FramePlan& fastest) {
     const double refreshRate = options.rate / static_cast<double>(plan.samples);
-    std::cout << "dots: " << drawing.dots << "\n"
-              << "drawing: "
-              << (options.thin ? "thin, " + std::to_string(drawing.strokes) + (drawing.strokes == 1 ? " stroke" : " strokes") + " along the shapes' centre lines (" +
-                                     std::to_string(drawing.centrePixels) +
-                                     (drawing.centrePixels == 1 ? " pixel), each drawn once" : " pixels), each drawn once")
-                  : options.choice.outline ? std::string("outline, one closed path through the dots on the shapes' edges")
-                                           : std::string("dots, one closed path through every dot"))
-              << "\n"
-              << "frame: " << plan.samples << " samples, refreshed " << fixed(refreshRate, 2) << " times a second at "
+    if (!drawing.text.empty()) {
+        std::cout << "text: \"" << drawing.text << "\" in " << drawing.font << "\n"
+                  << "drawing: " << drawing.strokes << (drawing.strokes == 1 ? " stroke" : " strokes")
+                  << " of the font, each drawn once\n";
+    } else {
+        std::cout << "dots: " << drawing.dots << "\n"
+                  << "drawing: "
+                  << (options.thin ? "thin, " + std::to_string(drawing.strokes) +
+                                         (drawing.strokes == 1 ? " stroke" : " strokes") +
+                                         " along the shapes' centre lines (" + std::to_string(drawing.centrePixels) +
+                                         (drawing.centrePixels == 1 ? " pixel), each drawn once"
+                                                                    : " pixels), each drawn once")
+                      : options.choice.outline
+                          ? std::string("outline, one closed path through the dots on the shapes' edges")
+                          : std::string("dots, one closed path through every dot"))
+                  << "\n";
+    }
+    std::cout << "frame: " << plan.samples << " samples, refreshed " << fixed(refreshRate, 2) << " times a second at "
               << options.rate << " samples a second\n"
               << "speed: " << fixed(plan.drawingSpeed, 2) << " pixels a sample along " << fixed(plan.drawnLength, 1)
               << " pixels of lines\n"
@@ -181,7 +271,7 @@ void reportPlaying(const std::string& device) {
 void reportStopped() { std::cout << stoppedLine << std::flush; }
 
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame) {
-    std::cout << "wrote " << options.names[1] << ": " << frames << (frames == 1 ? " frame, " : " frames, ")
+    std::cout << "wrote " << options.output << ": " << frames << (frames == 1 ? " frame, " : " frames, ")
               << fixed(static_cast<double>(frames) * static_cast<double>(samplesPerFrame) / options.rate, 2)
               << " seconds, stereo " << formatName(options.format) << " at " << options.rate << " samples a second"
               << std::endl;

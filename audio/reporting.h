@@ -11,6 +11,7 @@
 #include <vellumar/bmp.h>
 #include "dot_order.h"
 #include "frame/frame_layout.h"
+#include "motion/picture_sequence.h"
 #include "options.h"
 
 namespace quorvel::audio {
@@ -43,7 +44,8 @@ private:
 int failCommand(const BadCommand& bad);
 int failWithoutPlay();
 int failOutputIsInput(const std::string& output);
-int failToRead(const std::string& input, const std::string& libraryMessage);
+// Without libvips, the advice gives ImageMagick's command that makes a BMP file.
+int failToRead(const std::string& input, const std::string& libraryMessage, bool readsEveryFormat);
 int failTooLarge(const std::string& input, const std::string& libraryMessage);
 int failNoDots(const std::string& input, bool inverted);
 int failTooManyDots(const std::string& input, std::size_t most);
@@ -54,6 +56,10 @@ int failTooLong(const Options& options);
 // output was complete (empty output for --play).
 int failInterrupted(const std::string& output, int signal);
 int failToWrite(const std::string& output, const std::string& reason, const std::error_code& error);
+// A picture, a font or a stream that failed, its line made already.
+int failPicture(const std::string& line);
+int failFpsAboveRefresh(double fps, double refreshRate);
+int failAnimationTooLong(const Options& options);
 
 // The frame's dots, drawing, samples, refresh rate, speed and jumps; when the
 // picture took more samples than the budget, or is refreshed so seldom that
@@ -61,8 +67,10 @@ int failToWrite(const std::string& output, const std::string& reason, const std:
 // same drawing at the fewest samples that keep its detail.
 struct DrawingFigures {
     std::size_t dots = 0;
-    std::size_t strokes = 0;       // with --thin
+    std::size_t strokes = 0;       // with --thin or --text
     std::size_t centrePixels = 0;  // with --thin
+    std::string text;              // with --text, and its font
+    std::string font;
 };
 void reportFrame(const Options& options, const DrawingFigures& drawing, const FramePlan& plan, std::size_t budget,
                  const FramePlan& fastest);
@@ -72,5 +80,16 @@ void reportPlaying(const std::string& device);
 inline constexpr const char* stoppedLine = "Stopped.\n";
 void reportStopped();
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame);
+
+// The line on what was made of a picture that was thresholded.
+void reportPicture(const std::string& description);
+// The characters of --text the font has no glyph for.
+void reportMissingCharacters(const std::string& missing);
+
+// An animation's pictures: how they are held, their dots, those parked at the
+// centre and those over the budget; then the file, or what was played.
+void reportAnimation(const Options& options, const SequenceFigures& figures, std::size_t samplesPerFrame);
+void reportAnimationWritten(const Options& options, const SequenceFigures& figures);
+void reportPlayedAnimation(const SequenceFigures& figures, std::int64_t repeated, bool stopped);
 
 }  // namespace quorvel::audio

@@ -64,6 +64,14 @@ void abortPlaying() noexcept {
 std::string playLoop(const std::string& device, std::span<const std::uint8_t> frameBytes, int rate,
                      SampleFormat format, const std::function<void()>& onPlaying,
                      const std::function<bool()>& stopRequested) {
+    std::int64_t repeated = 0;
+    return playFrames(device, std::vector<std::uint8_t>(frameBytes.begin(), frameBytes.end()), rate, format,
+                      onPlaying, [] { return NextFrame{}; }, stopRequested, repeated);
+}
+
+std::string playFrames(const std::string& device, std::vector<std::uint8_t> first, int rate, SampleFormat format,
+                       const std::function<void()>& onPlaying, const std::function<NextFrame()>& next,
+                       const std::function<bool()>& stopRequested, std::int64_t& repeated) {
     snd_lib_error_set_handler(quiet);
     const ConfigurationRelease release;
     snd_pcm_t* opened = nullptr;
@@ -87,14 +95,30 @@ std::string playLoop(const std::string& device, std::span<const std::uint8_t> fr
     const Playing marked(pcm.get());
     onPlaying();
     const std::size_t frameSize = 2 * bytesPerSample(format);
-    const std::size_t sampleCount = frameBytes.size() / frameSize;
     const std::size_t chunk = std::max<std::size_t>(periodSize, 64);
+    std::vector<std::uint8_t> current = std::move(first);
     std::size_t at = 0;
     while (!stopRequested()) {
+        const std::size_t sampleCount = current.size() / frameSize;
+        if (at == sampleCount) {
+            NextFrame coming = next();
+            if (coming.kind == NextFrame::Kind::end) {
+                snd_pcm_drain(pcm.get());
+                return {};
+            }
+            if (coming.kind == NextFrame::Kind::frame) {
+                current = std::move(coming.bytes);
+            } else {
+                ++repeated;
+            }
+            at = 0;
+            continue;
+        }
         const std::size_t count = std::min(chunk, sampleCount - at);
         const snd_pcm_sframes_t written =
-            snd_pcm_writei(pcm.get(), frameBytes.data() + at * frameSize, static_cast<snd_pcm_uframes_t>(count));
+            snd_pcm_writei(pcm.get(), current.data() + at * frameSize, static_cast<snd_pcm_uframes_t>(count));
         if (written == -EINTR) continue;
+        if (written < 0 && stopRequested()) break;
         if (written < 0) {
             // An underrun or a suspended device: set it going again.
             if (const int error = snd_pcm_recover(pcm.get(), static_cast<int>(written), 1); error < 0) {
@@ -102,7 +126,7 @@ std::string playLoop(const std::string& device, std::span<const std::uint8_t> fr
             }
             continue;
         }
-        at = (at + static_cast<std::size_t>(written)) % sampleCount;
+        at += static_cast<std::size_t>(written);
     }
     snd_pcm_drop(pcm.get());
     return {};

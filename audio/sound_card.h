@@ -6,6 +6,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "sample_format.h"
 
@@ -25,5 +26,22 @@ void abortPlaying() noexcept;
 std::string playLoop(const std::string& device, std::span<const std::uint8_t> frameBytes, int rate,
                      SampleFormat format, const std::function<void()>& onPlaying,
                      const std::function<bool()>& stopRequested);
+
+// What plays after a frame: the next one (its bytes), none yet (the frame
+// that played plays again, so that the card never runs dry), or the end.
+struct NextFrame {
+    enum class Kind { frame, notYet, end };
+    Kind kind = Kind::notYet;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Plays `first`, then at the end of each frame asks `next` what follows,
+// without waiting: a double buffer, the frame playing and the one to come,
+// swapped at each refresh. Until the end, or until stopRequested says yes;
+// then as playLoop. `repeated` counts the frames that played again because
+// the next was not ready.
+std::string playFrames(const std::string& device, std::vector<std::uint8_t> first, int rate, SampleFormat format,
+                       const std::function<void()>& onPlaying, const std::function<NextFrame()>& next,
+                       const std::function<bool()>& stopRequested, std::int64_t& repeated);
 
 }  // namespace quorvel::audio

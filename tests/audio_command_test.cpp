@@ -369,6 +369,7 @@ struct FailureCase {
     std::vector<std::string> arguments;  // "in.bmp" has dots, "white.bmp" none, "dark.bmp" only dots
     const char* says;
     int status;
+    const char* input = "";  // standard input: "cut.stream" is in.bmp and the start of another
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) { *out << c.name; }
@@ -386,6 +387,7 @@ TEST_P(AudioFailure, OneLineNamingCauseAndNextStepNothingWritten) {
     drawAllBlack(picture);
     savePicture(picture, dir / "dark.bmp");
     ASSERT_TRUE(writeFileText(dir / "text.bmp", "not a picture"));
+    ASSERT_TRUE(writeFileText(dir / "broken.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\""));
     // A picture the library refuses with a message of two lines: bit fields at 24 bits.
     Headers bitFields;
     bitFields.biCompression = 3;
@@ -395,10 +397,14 @@ TEST_P(AudioFailure, OneLineNamingCauseAndNextStepNothingWritten) {
     fs::copy_file(dir / "in.bmp", dir / "picture.wav");
     fs::create_directory(dir / "folder");
     fs::create_directory(dir / "folder.wav");
-    const auto before = folderContents(dir.path());
     const Bytes input = readFileBytes(dir / "in.bmp");
+    Bytes cut = input;
+    cut.insert(cut.end(), input.begin(), input.begin() + 100);
+    ASSERT_TRUE(writeFileBytes(dir / "cut.stream", cut));
+    const auto before = folderContents(dir.path());
 
-    const auto run = runTool(QUORVEL_AUDIO_PATH, c.arguments, dir.path());
+    const auto run = runTool(QUORVEL_AUDIO_PATH, c.arguments, dir.path(), Streams::Separate,
+                             *c.input == '\0' ? fs::path() : dir / c.input);
     EXPECT_EQ(run.status, c.status);
     const std::vector<std::string> said = lines(run.err);
     ASSERT_EQ(said.size(), 1u) << run.err;
@@ -431,10 +437,19 @@ std::vector<FailureCase> refusals() {
          "more than a WAV file holds", 2},
         {"MissingInput", {"missing.bmp", "out.wav"}, "cannot read missing.bmp", 1},
         {"NotAPicture", {"text.bmp", "out.wav"}, "cannot read text.bmp", 1},
+#ifdef QUORVEL_AUDIO_READS_PICTURES
+        {"NotAPictureNamesTheFormats", {"text.bmp", "out.wav"},
+         "cannot read text.bmp: it is in no picture format libvips knows; give a PNG, JPEG, GIF, WebP, TIFF, HEIF, "
+         "SVG, PDF or BMP file",
+         1},
+        {"SvgLibvipsRefuses", {"broken.svg", "out.wav"}, "cannot read broken.svg: libvips refuses it as an SVG", 1},
+#else
         {"NotAPictureGetsTheRecipe", {"text.bmp", "out.wav"},
-         "; give an uncompressed BMP file. Make a 256 x 256 input from any picture with ImageMagick: convert "
+         "is no BMP file, and this quorvel-audio was built without libvips, which reads PNG, JPEG, GIF, WebP, TIFF, "
+         "HEIF, SVG and PDF; install libvips-dev and build again, or make a BMP of it with ImageMagick: convert "
          "picture.png -delete 1--1 -auto-orient -background white -alpha remove -alpha off -resize 256x256",
          1},
+#endif
         {"LibraryMessageWhole", {"bitfields.bmp", "out.wav"},
          "(bitfields.bmp uses bit fields and is not a 16-bit file. This is not supported);", 1},
         {"NoDarkPixels", {"white.bmp", "out.wav"}, "has no dark pixels", 1},
@@ -452,7 +467,22 @@ std::vector<FailureCase> refusals() {
          2},
         {"OutputWithoutExtension", {"in.bmp", "out"}, "out is no WAV, FLAC or AIFF file", 2},
         {"FlacOfFloats", {"--format", "float", "in.bmp", "out.flac"}, "FLAC holds no float samples", 2},
+        {"SeveralPicturesWithoutFps", {"in.bmp", "in.bmp", "out.wav"},
+         "2 pictures make an animation: give --fps F, the pictures a second", 2},
+        {"FramesWithoutFps", {"--frames", "-", "out.wav"}, "--frames needs --fps F", 2},
+        {"FpsAboveTheRefresh", {"--fps", "100", "in.bmp", "in.bmp", "out.wav"},
+         "--fps 100 is above the 60.00 frames a second of the refresh", 2},
+        {"BrokenPictureInAStream", {"--fps", "10", "--frames", "-", "out.wav"},
+         "picture 2 of standard input is cut short: its header declares", 1, "cut.stream"},
+        {"BrokenPictureInAStreamFile", {"--fps", "10", "--frames", "cut.stream", "out.wav"},
+         "picture 2 of cut.stream is cut short", 1},
+        {"UnreadablePictureInAnAnimation", {"--fps", "10", "in.bmp", "text.bmp", "out.wav"}, "cannot read text.bmp",
+         1},
     };
+#ifdef QUORVEL_AUDIO_TEXT
+    cases.push_back({"UnknownFont", {"--text", "Hi", "--font", "nope", "out.wav"},
+                     "there is no font \"nope\"; give --font one of ", 1});
+#endif
 #ifdef QUORVEL_AUDIO_PLAYS
     cases.push_back({"NoSuchSoundDevice", {"--play", "--device", "quorvel-no-such-device", "in.bmp"},
                      "cannot open the sound device \"quorvel-no-such-device\"", 1});
@@ -463,11 +493,84 @@ std::vector<FailureCase> refusals() {
 INSTANTIATE_TEST_SUITE_P(Refusals, AudioFailure, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A hollow square of side 30, its top-left corner at (x, 40), in a 128 x 128 picture.
+void drawSquareAt(BMP& picture, int x) {
+    blankPicture(picture, 128);
+    for (int i = 0; i <= 30; ++i) {
+        ink(picture, x + i, 40);
+        ink(picture, x + i, 70);
+        ink(picture, x, 40 + i);
+        ink(picture, x + 30, 40 + i);
+    }
+}
+
+TEST(AudioAnimation, AMovingSquareEachPictureInItsPlaceStartingNearTheLastAPipeGivesTheSameFile) {
+    ScratchDir dir;
+    constexpr int pictures = 5;
+    constexpr int step = 20;
+    std::vector<std::string> arguments{"--fps", "20"};
+    Bytes stream;
+    for (int k = 0; k < pictures; ++k) {
+        BMP picture;
+        drawSquareAt(picture, 10 + step * k);
+        const std::string name = "square" + std::to_string(k) + ".bmp";
+        savePicture(picture, dir / name);
+        arguments.push_back(name);
+        const Bytes file = readFileBytes(dir / name);
+        stream.insert(stream.end(), file.begin(), file.end());
+    }
+    arguments.push_back("files.wav");
+    const auto run = runTool(QUORVEL_AUDIO_PATH, arguments, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("pictures: 5 at 20 a second, each held 3 frames\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("wrote files.wav: 5 pictures, 15 frames, 0.25 seconds"), std::string::npos) << run.out;
+
+    const Sound sound = readSound(dir / "files.wav");
+    constexpr std::size_t frame = 800;
+    ASSERT_EQ(sound.samples.size(), 2 * frame * 3 * pictures);
+    const double pixel = 2 * 0.9 / 128;
+    const auto at = [&](std::size_t sample) { return Place{sound.samples[2 * sample], sound.samples[2 * sample + 1]}; };
+    for (int k = 0; k < pictures; ++k) {
+        const std::size_t first = frame * 3 * static_cast<std::size_t>(k);
+        // Each picture's three frames the same, and its samples on its square.
+        for (std::size_t i = 0; i < 2 * frame; ++i) {
+            ASSERT_EQ(at(first + i).left, at(first + frame + i).left);
+            ASSERT_EQ(at(first + i).right, at(first + frame + i).right);
+        }
+        const double left = 0.9 * (2 * (10 + step * k + 0.5) / 128 - 1);
+        const double top = 0.9 * (1 - 2 * (40 + 0.5) / 128);
+        const double side = 30 * pixel;
+        std::size_t onTheSquare = 0;
+        for (std::size_t i = 0; i < frame; ++i) {
+            const Place p = at(first + i);
+            const double fromEdge = std::min({std::abs(p.left - left), std::abs(p.left - left - side),
+                                              std::abs(p.right - top), std::abs(p.right - top + side)});
+            if (fromEdge <= pixel && p.left >= left - pixel && p.left <= left + side + pixel &&
+                p.right <= top + pixel && p.right >= top - side - pixel) {
+                ++onTheSquare;
+            }
+        }
+        EXPECT_EQ(onTheSquare, frame) << "picture " << k;
+        if (k > 0) {
+            // Where the last picture's frame started again, moved with the square.
+            const Place start = at(first);
+            const Place before = at(first - 3 * frame);
+            EXPECT_LE(std::hypot(start.left - before.left, start.right - before.right), (step + 1) * pixel) << k;
+        }
+    }
+
+    ASSERT_TRUE(writeFileBytes(dir / "pictures.stream", stream));
+    const auto piped = runTool(QUORVEL_AUDIO_PATH, {"--fps", "20", "--frames", "-", "piped.wav"}, dir.path(),
+                               Streams::Separate, dir / "pictures.stream");
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(readFileBytes(dir / "piped.wav"), readFileBytes(dir / "files.wav"));
+}
+
 TEST(AudioCommand, HelpPrintsUsageWithSuccess) {
     ScratchDir dir;
     const auto run = runTool(QUORVEL_AUDIO_PATH, {"--help"}, dir.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(run.out.starts_with("Usage: quorvel-audio [options] input.bmp output.wav\n")) << run.out;
+    EXPECT_TRUE(run.out.starts_with("Usage: quorvel-audio [options] picture output.wav\n")) << run.out;
     EXPECT_EQ(run.err, "");
     EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -33,14 +33,20 @@ enum class Streams { Separate, Merged };
 // Runs program with arguments, each passed as it is (no shell), with
 // workingDir as its current directory. The streams go through files in
 // workingDir, so a program that writes megabytes cannot stall on a full pipe.
+// Standard input is the file `input` when one is named.
 inline RunResult runTool(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::filesystem::path& workingDir, Streams streams = Streams::Separate) {
+                         const std::filesystem::path& workingDir, Streams streams = Streams::Separate,
+                         const std::filesystem::path& input = {}) {
     const std::filesystem::path dir = std::filesystem::absolute(workingDir);
     const std::filesystem::path outPath = dir / "stdout.txt";
     const std::filesystem::path errPath = dir / "stderr.txt";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    if (!input.empty()) {
+        const std::filesystem::path inputPath = std::filesystem::absolute(input);
+        posix_spawn_file_actions_addopen(&actions, 0, inputPath.c_str(), O_RDONLY, 0);
+    }
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (streams == Streams::Merged) {
         posix_spawn_file_actions_adddup2(&actions, 1, 2);

@@ -9,7 +9,8 @@
 
 namespace quorvel::audio {
 
-OrderedPicture orderPicture(const vellumar::BMP& picture, DotChoice choice, bool thin, std::size_t mostDots) {
+OrderedPicture orderPicture(const vellumar::BMP& picture, DotChoice choice, bool thin, std::size_t mostDots,
+                            const std::function<bool()>& stopRequested) {
     OrderedPicture ordered;
     ordered.width = picture.getWidth();
     ordered.height = picture.getHeight();
@@ -22,8 +23,10 @@ OrderedPicture orderPicture(const vellumar::BMP& picture, DotChoice choice, bool
         ordered.centrePixels = centre.size();
         ordered.strokes = orderStrokes(strokesOfCentreLines(centre), Entry{});
     } else {
-        ordered.dotsInOrder.reserve(dots.size());
-        for (const std::uint32_t index : orderDots(dots)) ordered.dotsInOrder.push_back(dots[index]);
+        const std::vector<std::uint32_t> order = orderDots(dots, stopRequested);
+        ordered.stopped = order.empty();
+        ordered.dotsInOrder.reserve(order.size());
+        for (const std::uint32_t index : order) ordered.dotsInOrder.push_back(dots[index]);
     }
     return ordered;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 #include <vellumar/bmp.h>
@@ -21,11 +22,14 @@ struct OrderedPicture {
     std::vector<Dot> dotsInOrder;  // a closed path through the dots, without --thin
     Drawing strokes;               // a closed round of the centre lines' strokes, with --thin
     std::size_t centrePixels = 0;  // with --thin
+    bool stopped = false;          // asked to stop while the dots were ordered
 };
 
 // The picture's dots (as findDots chooses them), ordered: a closed path
 // through them, or with thin the strokes of their centre lines in a round.
-OrderedPicture orderPicture(const vellumar::BMP& picture, DotChoice choice, bool thin, std::size_t mostDots);
+// stopRequested is asked while the dots are ordered (see orderDots).
+OrderedPicture orderPicture(const vellumar::BMP& picture, DotChoice choice, bool thin, std::size_t mostDots,
+                            const std::function<bool()>& stopRequested = {});
 
 // The drawing of an ordered picture with dots, entered as the entry asks.
 Drawing enterPicture(const OrderedPicture& picture, const Entry& entry);
