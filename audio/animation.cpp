@@ -236,6 +236,9 @@ int playAnimation(const Options& options, Pipeline& pipeline, PictureSequence& s
     setStopAction(abortPlaying);
     setStopDeadline(stoppedLine, 0);
     std::thread player([&] {
+        // A few frames made before the card starts, so that it is not left
+        // waiting at once.
+        queue.waitFull();
         std::optional<Bytes> first = queue.waitPop();
         if (first) {
             played = true;

@@ -207,7 +207,7 @@ void reportAnimationWritten(const Options& options, const SequenceFigures& figur
 }
 
 void reportPlayedAnimation(const SequenceFigures& figures, std::int64_t repeated, bool stopped) {
-    std::cout << (stopped ? "Stopped" : "Played") << " after " << figures.pictures
+    std::cout << (stopped ? "Stopped after " : "Played ") << figures.pictures
               << (figures.pictures == 1 ? " picture, " : " pictures, ") << figures.frames
               << (figures.frames == 1 ? " frame" : " frames");
     if (repeated > 0) {

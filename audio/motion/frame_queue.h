@@ -48,6 +48,12 @@ public:
         return frame;
     }
 
+    // Waits until the queue is full, finished or closed: the frames to start with.
+    void waitFull() {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return closed || finished || frames.size() >= most; });
+    }
+
     // No more frames will come; those there are still taken.
     void finish() {
         const std::lock_guard lock(mutex);
