@@ -240,8 +240,9 @@ void reportFrame(const Options& options, const DrawingFigures& drawing, const Fr
     }
     std::cout << "frame: " << plan.samples << " samples, refreshed " << fixed(refreshRate, 2) << " times a second at "
               << options.rate << " samples a second\n"
-              << "speed: " << fixed(plan.drawingSpeed, 2) << " pixels a sample along " << fixed(plan.drawnLength, 1)
-              << " pixels of lines\n"
+              << (plan.drawnLength > 0 ? "speed: " + fixed(plan.drawingSpeed, 2) + " pixels a sample along " +
+                                             fixed(plan.drawnLength, 1) + " pixels of lines\n"
+                                       : std::string("speed: no lines, only single dots, each held in turn\n"))
               << "jumps: " << plan.jumps << " over " << fixed(plan.jumpLength, 1) << " pixels, crossed in "
               << plan.jumpPeriods << " samples (" << fixed(100.0 * static_cast<double>(plan.jumpPeriods) /
                                                                static_cast<double>(plan.samples), 1)
