@@ -16,6 +16,11 @@
 
 namespace quorvel::audio {
 
+// The largest picture drawn: 4096 x 4096 pixels (a grid of 64 MiB), in any
+// shape. A scope's spot covers hundreds of them at that size, and no finer
+// detail shows.
+inline constexpr std::int64_t mostPicturePixels = std::int64_t{4096} * 4096;
+
 // Which pixels are dots.
 struct DotChoice {
     bool invert = false;   // the pixels whose red byte is not 0, instead of those whose red byte is

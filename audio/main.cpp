@@ -50,12 +50,10 @@ constexpr std::size_t mostDots = 1 << 20;
 // 48000 samples a second.
 constexpr std::size_t mostSamplesPerFrame = 1 << 22;
 
-// Pictures up to 4096 x 4096 pixels (a grid of 64 MiB), in any shape: a
-// scope's spot covers hundreds of them at that size, and no finer detail
-// shows. A file declaring more is refused before its grid is allocated.
+// A file declaring more than mostPicturePixels is refused before its grid is allocated.
 vellumar::LoadLimits pictureLimits() {
     vellumar::LoadLimits limits;
-    limits.maxPixels = std::int64_t{4096} * 4096;
+    limits.maxPixels = mostPicturePixels;
     return limits;
 }
 

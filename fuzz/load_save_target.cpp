@@ -24,6 +24,8 @@
 
 namespace quorvel::fuzzing {
 bool crossCheckEveryInput = false;
+
+void prepareForReplay() { crossCheckEveryInput = true; }
 }  // namespace quorvel::fuzzing
 
 namespace {

@@ -1,10 +1,7 @@
 // The fuzz target's entry point, and the one setting its replay driver changes.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "replay.h"
 
 namespace quorvel::fuzzing {
 

@@ -1,7 +1,8 @@
-// Runs the fuzz target over files and directories named on the command line,
+// Runs a fuzz target over files and directories named on the command line,
 // without libFuzzer, so that the seed corpus and the regression inputs run
-// as ordinary tests in every build. Every input here also goes through the
-// file forms: replays are few, and a sampled check must not depend on luck.
+// as ordinary tests in every build. Each target's prepareForReplay turns on
+// the checks it samples when fuzzing: replays are few, and a sampled check
+// must not depend on luck.
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "load_save_target.h"
+#include "replay.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s file-or-directory...\n", argv[0]);
         return 2;
     }
-    quorvel::fuzzing::crossCheckEveryInput = true;
+    quorvel::fuzzing::prepareForReplay();
     int inputs = 0;
     for (int i = 1; i < argc; ++i) {
         const fs::path target = argv[i];

@@ -108,11 +108,10 @@ int saveView(const vellumar::BMP& view, const char* viewName) {
     return 0;
 }
 
-// Rasters up to 16 times the trace raster's pixels, in any shape (a grid of
-// 64 MiB): what quorvel writes, and whatever else a view can be made of.
+// A file declaring more than mostRasterPixels is refused before its grid is allocated.
 vellumar::LoadLimits rasterLimits() {
     vellumar::LoadLimits limits;
-    limits.maxPixels = std::int64_t{16} * quorvel::rasterWidth * quorvel::rasterHeight;
+    limits.maxPixels = quorvel::scope::mostRasterPixels;
     return limits;
 }
 

@@ -16,6 +16,10 @@ inline constexpr int screenSize = 256;
 // once still stands out clearly from the black of one it never touched.
 inline constexpr int dimmestLit = 64;
 
+// The largest raster drawn: 16 trace rasters' pixels (a grid of 48 MiB), in
+// any shape, what quorvel writes and whatever else a view can be made of.
+inline constexpr std::int64_t mostRasterPixels = std::int64_t{16} * 1024 * 768;
+
 // Raster pixels spent at each beam position, indexed y * screenSize + x.
 using DwellMap = std::vector<std::uint32_t>;
 

@@ -9,7 +9,8 @@
 #                compared with this host
 #   i386         the library and its tests cross-built for i686, a 32-bit
 #                host, and run under qemu
-#   fuzzing      a one-minute libFuzzer run (QUORVEL_FUZZ_SECONDS)
+#   fuzzing      two minutes of libFuzzer (QUORVEL_FUZZ_SECONDS): the library,
+#                the sound reader and the programs' input paths
 #   memcheck     the normal build's test programs under valgrind, last so
 #                that it also replays what the fuzzing run kept
 # First it installs the Debian packages of scripts/debian-packages.txt that
