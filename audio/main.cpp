@@ -84,7 +84,7 @@ Still textStill(const Options& options) {
 // centre lines. A status other than 0 when it cannot be drawn, after its line.
 int pictureStill(const Options& options, const vellumar::BMP& picture, const std::string& inputName, Still& still) {
     const OrderedPicture ordered = orderPicture(picture, options.choice, options.thin, mostDots, interrupted);
-    if (ordered.dots == 0) return failNoDots(inputName, options.choice.invert);
+    if (ordered.dots == 0) return failNoDots(inputName, options.choice.invert, readsEveryFormat());
     if (ordered.tooManyDots) return failTooManyDots(inputName, mostDots);
     if (ordered.stopped) return failInterrupted(options.play ? "" : options.output, interruptingSignal());
     still.drawing = enterPicture(ordered, Entry{});

@@ -95,9 +95,13 @@ int failTooLarge(const std::string& input, const std::string& libraryMessage) {
                 "): a scope shows no finer detail than 4096 x 4096 pixels; scale the picture down");
 }
 
-int failNoDots(const std::string& input, bool inverted) {
-    return fail(input + (inverted ? " has no light pixels (red value not 0) to draw; drop --invert"
-                                  : " has no dark pixels (red value 0) to draw. " + lightStrokesAdvice()));
+int failNoDots(const std::string& input, bool inverted, bool readsEveryFormat) {
+    if (inverted) return fail(input + " has no light pixels (red value not 0) to draw; drop --invert");
+    if (readsEveryFormat) {
+        return fail(input + " has no dark pixels (red value 0) to draw; give --threshold N to draw the pixels darker "
+                            "than N (1 to 255), or the picture it was made from, which quorvel-audio reads as it is");
+    }
+    return fail(input + " has no dark pixels (red value 0) to draw. " + lightStrokesAdvice());
 }
 
 int failTooManyDots(const std::string& input, std::size_t most) {

@@ -47,7 +47,8 @@ int failOutputIsInput(const std::string& output);
 // Without libvips, the advice gives ImageMagick's command that makes a BMP file.
 int failToRead(const std::string& input, const std::string& libraryMessage, bool readsEveryFormat);
 int failTooLarge(const std::string& input, const std::string& libraryMessage);
-int failNoDots(const std::string& input, bool inverted);
+// Without libvips, the advice gives ImageMagick's command with a raised threshold.
+int failNoDots(const std::string& input, bool inverted, bool readsEveryFormat);
 int failTooManyDots(const std::string& input, std::size_t most);
 int failLongFrame(std::size_t samplesPerFrame, std::size_t most);
 int failToPlay(const std::string& reason);

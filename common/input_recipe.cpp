@@ -2,6 +2,14 @@
 
 namespace quorvel {
 
+bool namesPrepare() {
+#ifdef QUORVEL_NAMES_PREPARE
+    return true;
+#else
+    return false;
+#endif
+}
+
 std::string inputRecipe(Recipe recipe) {
     // -delete 1--1 keeps the first frame of an animation or a document of
     // pages, so that one file is written under the name given. -negate comes
@@ -17,11 +25,30 @@ std::string inputRecipe(Recipe recipe) {
            " -gravity center -extent 256x256 -type bilevel BMP3:input.bmp";
 }
 
+std::string inputCommand(Recipe recipe) {
+    if (!namesPrepare()) return inputRecipe(recipe);
+    return std::string("quorvel-prepare ") + (recipe == Recipe::negated ? "--negate " : "") + "picture.png input.bmp";
+}
+
+namespace {
+
+// quorvel-prepare may not be built yet where only quorvel was.
+constexpr const char* withPrepare = "quorvel-prepare (cmake --build build --target quorvel-prepare)";
+
+}  // namespace
+
 std::string recipeAdvice() {
-    return "Make a 256 x 256 input from any picture with ImageMagick: " + inputRecipe() + yourPicture + ".";
+    return std::string("Make a 256 x 256 input from any picture with ") +
+           (namesPrepare() ? std::string(withPrepare) : std::string("ImageMagick")) + ": " + inputCommand() +
+           yourPicture + ".";
 }
 
 std::string lightStrokesAdvice() {
+    if (namesPrepare()) {
+        return std::string("Make a 256 x 256 input from any picture with ") + withPrepare +
+               ", which sets the threshold by the picture's own greys, so that light strokes come out black: " +
+               inputCommand(Recipe::lightStrokes) + yourPicture + ".";
+    }
     return "Make a 256 x 256 input from any picture with ImageMagick, with the threshold raised to 85% for light "
            "strokes: " +
            inputRecipe(Recipe::lightStrokes) + yourPicture + ".";

@@ -63,11 +63,12 @@ bool reportInputSize(const vellumar::BMP& input, bool withRecipe) {
     return true;
 }
 
-// Says when the picture is probably not what was meant (mostly dots, dark
-// parts that are not black, no dots at all), with the command that mends it;
-// true when it said so.
+// Says when the picture is probably not what was meant (a texture, mostly
+// dots, dark parts that are not black, no dots at all), with the command that
+// mends it where one does; true when it said so, and then no other line gives
+// the command.
 bool adviseOnPicture(const vellumar::BMP& input) {
-    const std::optional<std::string> advice = quorvel::pictureAdvice(quorvel::tallyInput(input));
+    const std::optional<std::string> advice = quorvel::pictureAdvice(input);
     if (advice) std::cout << *advice << std::endl;
     return advice.has_value();
 }

@@ -453,10 +453,17 @@ std::vector<FailureCase> refusals() {
         {"LibraryMessageWhole", {"bitfields.bmp", "out.wav"},
          "(bitfields.bmp uses bit fields and is not a 16-bit file. This is not supported);", 1},
         {"NoDarkPixels", {"white.bmp", "out.wav"}, "has no dark pixels", 1},
+#ifdef QUORVEL_AUDIO_READS_PICTURES
+        {"NoDarkPixelsGetsTheThreshold", {"white.bmp", "out.wav"},
+         "has no dark pixels (red value 0) to draw; give --threshold N to draw the pixels darker than N (1 to 255), "
+         "or the picture it was made from",
+         1},
+#else
         {"NoDarkPixelsGetsTheThreshold", {"white.bmp", "out.wav"},
          "has no dark pixels (red value 0) to draw. Make a 256 x 256 input from any picture with ImageMagick, with "
          "the threshold raised to 85% for light strokes: convert picture.png",
          1},
+#endif
         {"NoLightPixels", {"--invert", "dark.bmp", "out.wav"}, "has no light pixels", 1},
         {"OutputIsTheInput", {"picture.wav", "./picture.wav"}, "is the input picture itself", 1},
         {"OutputFolderMissing", {"in.bmp", "nowhere/out.wav"}, "cannot write nowhere/out.wav", 1},

@@ -45,12 +45,31 @@ const std::string usageText =
 
 const std::string couldNotRead = "Nothing to trace: the input could not be read; no output written.";
 const std::string noDarkPixels = "Nothing to trace: the input has no dark pixels (red value 0); no output written.";
-// How the line that gives the recipe begins; the command itself may be refined.
+// How the line that gives the command begins: quorvel-prepare's where it
+// is built, ImageMagick's otherwise; the command itself may be refined.
+#ifdef QUORVEL_NAMES_PREPARE
+const std::string recipeLead =
+    "Make a 256 x 256 input from any picture with quorvel-prepare (cmake --build build --target quorvel-prepare): "
+    "quorvel-prepare ";
+// The line of a picture without dots, which may have faint strokes.
+const std::string lightStrokesLead =
+    "Make a 256 x 256 input from any picture with quorvel-prepare (cmake --build build --target quorvel-prepare), "
+    "which sets the threshold by the picture's own greys, so that light strokes come out black: quorvel-prepare ";
+// The changes each command makes, as they stand in the line.
+const std::string negateChange = " --negate ";
+const std::string localChange = "quorvel-prepare measures each pixel against the light around it: ";
+const std::string plainCommand = " quorvel-prepare picture.png input.bmp ";
+const std::string lightChange = "light strokes come out black: quorvel-prepare picture.png";
+#else
 const std::string recipeLead = "Make a 256 x 256 input from any picture with ImageMagick: convert ";
-// The recipe line of a picture without dots, which may have faint strokes.
 const std::string lightStrokesLead =
     "Make a 256 x 256 input from any picture with ImageMagick, with the threshold raised to 85% for light strokes: "
     "convert ";
+const std::string negateChange = " -negate ";
+const std::string localChange = " -lat 15x15-10% ";
+const std::string plainCommand = " -threshold 50% ";
+const std::string lightChange = " -threshold 85% ";
+#endif
 const std::string sameFileRefused =
     "The output is the same file as the input, which is never overwritten; no output written.";
 
@@ -336,9 +355,10 @@ TEST_F(QuorvelRun, AnInputNotOf256By256HasItsSizeSaidOnce) {
 }
 
 // Pictures that are probably not what their user meant. Each gets one line
-// after the described lines saying what was seen, in numbers, with the
-// command that mends it; the exit status stays what the dots make it.
-TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
+// after the described lines saying what was seen, in numbers, with what mends
+// it, where a change tried on its own pixels makes line art of them; the exit
+// status stays what the dots make it.
+TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithWhatMendsIt) {
     const Pixel darkGrey = rgb(64, 64, 64);
     const Pixel edgeGrey = rgb(100, 100, 100);
     const Pixel red = rgb(255, 0, 0);
@@ -362,46 +382,61 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
         const auto level = static_cast<std::uint8_t>(std::max(250 - y, 6));
         return rgb(level, level, level);
     };
+    // Granite: each pixel's grey from a hash of its place, 20 to 240.
+    const auto speckle = [](int x, int y) {
+        const auto mixed = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+        return static_cast<std::uint8_t>(20 + (mixed * 2654435761u >> 24) % 221);
+    };
     // Of the colours painted here, red and the greys from 127 down are darker than mid-grey.
     const auto darkNotBlack = [=](const Pixel& pixel) {
         const bool grey = pixel.red == pixel.green && pixel.green == pixel.blue;
         return pixel == red || (grey && pixel.red != 0 && pixel.red <= 127);
     };
-    const std::string mostlyDark = "probably light lines on a dark background, or a photo of paper. For light lines: ";
+    const std::string mostly = " of the input's 65536 pixels are dots, more than half: ";
     const std::string notTraced = " pixels darker than mid-grey are not traced, since only pure black counts";
+    const std::string texture = " spread over the whole picture as a texture (dots and gaps in ";
+    const std::string noThreshold = "no threshold makes line art of it; draw it from a picture of lines or shapes.";
 
     struct Case {
         const char* name;
         Painter paint;
-        // What the line says before its commands, {dots} and {dark} standing for the counts.
+        // What the line says first, {dots} and {dark} standing for the counts;
+        // empty: no line.
         std::string seen;
-        std::vector<std::string> commandChanges;  // each in the line; none: no line
+        std::vector<std::string> says;  // each in the line
+        bool command;                   // it ends in a command for your picture
         int status;
     };
     const Case cases[] = {
-        {"inverted art",
+        {"light lines on a dark border",
          [=](int x, int y) { return ring(x, y, 80, 90) || inBox(x, y, 100, 120, 156, 136) ? white : black; },
-         "{dots} of the input's 65536 pixels are dots, more than half: " + mostlyDark,
-         {" -negate ", " -lat 15x15-10% "}, 0},
+         "{dots}" + mostly + "probably light lines on a dark background, as its edge is dark too, or a photo of paper.",
+         {negateChange, localChange}, true, 0},
+        {"filled icon on a light border, 52% dots", [=](int x, int y) { return ring(x, y, 0, 103.5) ? black : white; },
+         "", {}, false, 0},
+        {"granite, black and white", [=](int x, int y) { return speckle(x, y) < 110 ? black : white; },
+         "{dots} of the input's 65536 pixels are dots," + texture, {noThreshold}, false, 0},
+        {"granite in greys", [=](int x, int y) { return rgb(speckle(x, y), speckle(x, y), speckle(x, y)); },
+         "{dark}" + notTraced + "; made black, they and the dots would" + texture, {noThreshold}, false, 1},
         {"dark-grey drawing", [=](int x, int y) { return ring(x, y, 60, 64) ? darkGrey : white; },
-         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 1},
+         "{dark}" + notTraced + "; ", {plainCommand}, true, 1},
         {"red disc beside a blue square",
          [=](int x, int y) {
              return std::hypot(x - 70, y - 128) < 50 ? red : inBox(x, y, 150, 80, 230, 180) ? blue : white;
          },
-         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
-        {"photo-like gradient", gradient,
+         "{dark}" + notTraced + "; ", {plainCommand}, true, 0},
+        {"photo-like gradient, its edge dark in part", gradient,
          "{dark}" + notTraced + "; made black, they and the dots would be {dots+dark} of the input's 65536 pixels, "
-         "more than half: " + mostlyDark,
-         {" -negate ", " -lat 15x15-10% "}, 0},
+         "more than half: probably a photo of paper in uneven light, as its edge is dark in part: ",
+         {localChange}, true, 0},
         {"no dots, light strokes", [=](int x, int y) { return ring(x, y, 60, 64) ? lightGrey : white; },
-         lightStrokesLead, {" -threshold 85% "}, 1},
-        {"smoothed black drawing", smoothedRing, "", {}, 0},
+         lightStrokesLead, {lightChange}, true, 1},
+        {"smoothed black drawing", smoothedRing, "", {}, false, 0},
         {"smoothed drawing and 63 dark-grey pixels apart",
-         [=](int x, int y) { return inBox(x, y, 10, 10, 17, 19) ? darkGrey : smoothedRing(x, y); }, "", {}, 0},
+         [=](int x, int y) { return inBox(x, y, 10, 10, 17, 19) ? darkGrey : smoothedRing(x, y); }, "", {}, false, 0},
         {"smoothed drawing and 64 dark-grey pixels apart",
          [=](int x, int y) { return inBox(x, y, 10, 10, 18, 18) ? darkGrey : smoothedRing(x, y); },
-         "{dark}" + notTraced + "; ImageMagick makes them black: convert ", {" -threshold 50% "}, 0},
+         "{dark}" + notTraced + "; ", {plainCommand}, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -428,7 +463,7 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
             EXPECT_EQ(tail.back(), noDarkPixels);
             tail.pop_back();
         }
-        if (c.commandChanges.empty()) {
+        if (c.seen.empty()) {
             EXPECT_TRUE(tail.empty()) << tail.front();
             continue;
         }
@@ -442,12 +477,16 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithTheCommandThatMendsIt) {
         fill("{dots}", dots);
         fill("{dark}", dark);
         EXPECT_TRUE(tail[0].starts_with(seen)) << tail[0] << "\nexpected it to begin with\n" << seen;
-        for (const std::string& change : c.commandChanges) {
-            EXPECT_NE(tail[0].find(change), std::string::npos) << change << " missing from " << tail[0];
+        for (const std::string& part : c.says) {
+            EXPECT_NE(tail[0].find(part), std::string::npos) << part << " missing from " << tail[0];
         }
-        EXPECT_TRUE(tail[0].ends_with("picture.png being your picture).") ||
-                    tail[0].ends_with("; picture.png being your picture."))
-            << tail[0];
+        EXPECT_EQ(tail[0].ends_with("picture.png being your picture)."), c.command) << tail[0];
+        // A texture gets no change to try, nor a mostly dark picture one that leaves it so.
+        if (!c.command) {
+            for (const char* change : {"negate", "-threshold", "-lat"}) {
+                EXPECT_EQ(tail[0].find(change), std::string::npos) << tail[0];
+            }
+        }
     }
 }
 
@@ -494,8 +533,10 @@ TEST_F(QuorvelRun, DarkPixelsBeyondTheListAreCountedAndLeftOut) {
     const std::vector<std::string> lines = splitLines(conversion.tail);
     ASSERT_EQ(lines.size(), 3u) << conversion.tail;
     EXPECT_EQ(lines[0], "Left out 24464 dark pixels beyond the first 65536.");
-    // The dots left out count too; the line gives the commands, so the size line does not.
-    EXPECT_TRUE(lines[1].starts_with("90000 of the input's 90000 pixels are dots, more than half: ")) << lines[1];
+    // The dots left out count too. No threshold mends an all-dark picture,
+    // which the line says, and the size line gives no command either.
+    EXPECT_EQ(lines[1], "90000 of the input's 90000 pixels are dots: the whole picture is dark, and no threshold "
+                        "makes line art of it.");
     EXPECT_EQ(lines[2],
               "The input is 300 x 300 pixels, not 256 x 256: its parts beyond 256 wrap onto the picture, as "
               "coordinates are taken modulo 256.");
