@@ -88,7 +88,7 @@ void quorvelPath(const vellumar::BMP& input) {
     quorvel::fillTraceRaster(output, *dots, found.kept);
     const quorvel::PreviewArea shown = quorvel::overlayPreview(input, output);
     check(shown.width <= input.getWidth() && shown.height <= input.getHeight(), "a preview larger than the input");
-    static_cast<void>(quorvel::pictureAdvice(quorvel::tallyInput(input)));
+    static_cast<void>(quorvel::pictureAdvice(input));
 }
 
 void audioPath(const vellumar::BMP& picture, quorvel::audio::DotChoice choice, bool thin) {
