@@ -56,7 +56,25 @@ struct PictureJob {
 
 struct ShownPicture {
     OrderedPicture ordered;
-    double seconds = 0;
+    double seconds = 0;  // how long it is shown
+};
+
+// Until when each picture is shown: at a steady --fps, picture k until
+// (k + 1) / F seconds, computed so as quorvel-scope computes it; otherwise
+// the pictures' own times, added up.
+class ShowingTimes {
+public:
+    explicit ShowingTimes(std::optional<double> fps) : steadyRate(fps) {}
+    double until(double seconds) {
+        ++pictures;
+        elapsed = steadyRate ? pictureStart(pictures, *steadyRate) : elapsed + seconds;
+        return elapsed;
+    }
+
+private:
+    std::optional<double> steadyRate;
+    std::int64_t pictures = 0;
+    double elapsed = 0;
 };
 
 using Pipeline = OrderedPipeline<PictureJob, ShownPicture>;
@@ -203,13 +221,15 @@ public:
 
 int writeAnimation(const Options& options, Pipeline& pipeline, PictureSequence& sequence, std::size_t budget) {
     FileSink sink(options, budget);
+    ShowingTimes times(options.fps);
     if (!sink.writer.ready()) {
         return failToWrite(options.output, sink.writer.failure().failure, sink.writer.failure().error);
     }
     const bool completed = pipeline.run([&](const Pipeline::Push& push) { produce(options, push); },
                                         [&](PictureJob&& job) { return orderJob(std::move(job), options); },
                                         [&](ShownPicture&& shown) {
-                                            for (const RepeatedFrame& frame : sequence.show(shown.ordered, shown.seconds)) {
+                                            const double until = times.until(shown.seconds);
+                                            for (const RepeatedFrame& frame : sequence.show(shown.ordered, until)) {
                                                 if (!sink.take(frame, options.format)) return false;
                                             }
                                             return !interrupted();
@@ -252,12 +272,14 @@ int playAnimation(const Options& options, Pipeline& pipeline, PictureSequence& s
         }
         queue.close();
     });
+    ShowingTimes times(options.fps);
     std::optional<PictureFailure> pictureFailure;
     try {
         pipeline.run([&](const Pipeline::Push& push) { produce(options, push); },
                      [&](PictureJob&& job) { return orderJob(std::move(job), options); },
                      [&](ShownPicture&& shown) {
-                         for (const RepeatedFrame& frame : sequence.show(shown.ordered, shown.seconds)) {
+                         const double until = times.until(shown.seconds);
+                         for (const RepeatedFrame& frame : sequence.show(shown.ordered, until)) {
                              const Bytes bytes = encodeFrame(frame.samples, options.format);
                              for (std::int64_t i = 0; i < frame.count; ++i) {
                                  if (!queue.push(bytes)) return false;

@@ -125,9 +125,10 @@ TEST(PictureSequence, EachPictureStartsWhereTheLastLeftOffStillOnesRepeatEmptyOn
     // A pixel of a 64-pixel picture in deflection.
     const double pixel = 2 * mapping.amplitude / 64;
     std::vector<RepeatedFrame> previous;
+    int k30 = 0;  // pictures shown, at 30 a second
     for (int k = 0; k < 12; ++k) {
         const OrderedPicture ordered = orderPicture(squareAt(5 + 3 * k, 20 + k), {}, false, 1 << 20);
-        const std::vector<RepeatedFrame> shown = sequence.show(ordered, 1 / 30.0);
+        const std::vector<RepeatedFrame> shown = sequence.show(ordered, ++k30 / 30.0);
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].count, 2);
         ASSERT_EQ(shown[0].samples.size(), 400u);
@@ -144,15 +145,15 @@ TEST(PictureSequence, EachPictureStartsWhereTheLastLeftOffStillOnesRepeatEmptyOn
     for (int i = 0; i <= 10; ++i) {
         two.pixelAt(i, 0) = two.pixelAt(i, 10) = two.pixelAt(0, i) = two.pixelAt(10, i) = {0, 0, 0, 0};
     }
-    const std::vector<RepeatedFrame> both = sequence.show(orderPicture(two, {}, false, 1 << 20), 1 / 30.0);
+    const std::vector<RepeatedFrame> both = sequence.show(orderPicture(two, {}, false, 1 << 20), ++k30 / 30.0);
     EXPECT_LE(gap(both[0].samples.front(), previous[0].samples.front()), 4 * pixel);
     // The same picture again draws the same frame.
     const OrderedPicture still = orderPicture(two, {}, false, 1 << 20);
-    EXPECT_EQ(sequence.show(still, 1 / 30.0)[0].samples, both[0].samples);
+    EXPECT_EQ(sequence.show(still, ++k30 / 30.0)[0].samples, both[0].samples);
 
     vellumar::BMP blank;
     ASSERT_TRUE(blank.resize(64, 64));
-    const std::vector<RepeatedFrame> parked = sequence.show(orderPicture(blank, {}, false, 1 << 20), 1 / 30.0);
+    const std::vector<RepeatedFrame> parked = sequence.show(orderPicture(blank, {}, false, 1 << 20), ++k30 / 30.0);
     ASSERT_EQ(parked.size(), 1u);
     for (const StereoSample& sample : parked[0].samples) EXPECT_LT(gap(sample, {0, 0}), 1e-12);
     const SequenceFigures& figures = sequence.figures();

@@ -10,9 +10,9 @@ PictureSequence::PictureSequence(std::size_t samplesPerFrame, int rate, const Ma
       highestSpeed(highestSpeed_),
       clock(rate / static_cast<double>(samplesPerFrame)) {}
 
-std::vector<RepeatedFrame> PictureSequence::show(const OrderedPicture& picture, double seconds) {
-    const std::int64_t frames = clock.framesBetween(elapsed, elapsed + seconds);
-    elapsed += seconds;
+std::vector<RepeatedFrame> PictureSequence::show(const OrderedPicture& picture, double until) {
+    const std::int64_t frames = clock.framesBetween(elapsed, until);
+    elapsed = until;
     if (frames <= 0) {
         ++counted.skipped;
         return {};

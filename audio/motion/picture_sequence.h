@@ -39,9 +39,10 @@ class PictureSequence {
 public:
     PictureSequence(std::size_t samplesPerFrame, int rate, const Mapping& mapping, double highestSpeed);
 
-    // The frames that show the picture for the given seconds after the
-    // pictures before it; none for a picture shown less than half a frame.
-    std::vector<RepeatedFrame> show(const OrderedPicture& picture, double seconds);
+    // The frames that show the picture after the pictures before it, until
+    // `until` seconds from the start of the first; none for a picture shown
+    // less than half a frame.
+    std::vector<RepeatedFrame> show(const OrderedPicture& picture, double until);
 
     const SequenceFigures& figures() const { return counted; }
 

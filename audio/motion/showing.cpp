@@ -18,10 +18,6 @@ PlannedFrames planIn(const Drawing& drawing, std::size_t samples, double highest
 
 }  // namespace
 
-std::int64_t PictureClock::frameAt(double seconds) const {
-    return static_cast<std::int64_t>(std::floor(seconds * framesPerSecond + 0.5));
-}
-
 std::vector<PlannedFrames> planShowing(const Drawing& drawing, std::size_t budget, std::int64_t frames,
                                        double highestSpeed) {
     if (frames <= 0) return {};

@@ -10,24 +10,11 @@
 
 #include "frame/drawing.h"
 #include "frame/frame_layout.h"
+#include "picture_clock.h"
 
 namespace quorvel::audio {
 
-// The picture shown from t seconds on starts with the refresh frame nearest
-// t times the refresh rate (a half rounded up): at 60 frames a second,
-// pictures at 30 a second are held 2 frames each, at 24 a second 3 and 2 in
-// turn, and the n-th picture starts within half a frame of n / 24 seconds.
-class PictureClock {
-public:
-    explicit PictureClock(double refreshRate) : framesPerSecond(refreshRate) {}
-
-    std::int64_t frameAt(double seconds) const;
-    // The frames of a picture shown from start to end seconds.
-    std::int64_t framesBetween(double start, double end) const { return frameAt(end) - frameAt(start); }
-
-private:
-    double framesPerSecond;
-};
+using quorvel::PictureClock;
 
 // Frames of one plan, shown one after another.
 struct PlannedFrames {
