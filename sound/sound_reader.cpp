@@ -70,58 +70,107 @@ private:
 // file holds, never what it declares.
 constexpr std::size_t blockPairs = std::size_t{1} << 16;
 
-std::string readPairs(ByteInput& input, StereoSound& sound, std::size_t mostPairs) {
-    SF_VIRTUAL_IO io = ByteInput::calls();
-    SF_INFO info{};
-    const SoundHandle file(sf_open_virtual(&io, SFM_READ, &info, &input));
-    if (!file) return sf_strerror(nullptr);
-    if (info.channels != 2) {
-        return "it has " + std::to_string(info.channels) + " channel" + (info.channels == 1 ? "" : "s") +
-               ", and a scope needs two: left for X, right for Y";
-    }
-    if (info.samplerate <= 0) return "its sample rate, " + std::to_string(info.samplerate) + ", is no rate";
-    sound.rate = info.samplerate;
+std::string readPairs(SoundStream& stream, StereoSound& sound, std::size_t mostPairs) {
+    if (!stream.failure().empty()) return stream.failure();
+    sound.rate = stream.rate();
     sound.samples.clear();
     sound.cut = false;
     sound.declaredPairs = 0;
     std::size_t pairs = 0;
     while (pairs < mostPairs) {
         const std::size_t wanted = std::min(blockPairs, mostPairs - pairs);
-        sound.samples.resize(2 * (pairs + wanted));
-        const sf_count_t got =
-            sf_readf_float(file.get(), sound.samples.data() + 2 * pairs, static_cast<sf_count_t>(wanted));
-        pairs += static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
-        sound.samples.resize(2 * pairs);
-        if (got < static_cast<sf_count_t>(wanted)) break;
+        const std::size_t got = stream.read(wanted, sound.samples);
+        pairs += got;
+        if (got < wanted) break;
     }
+    if (!stream.failure().empty()) return stream.failure();
     if (pairs == mostPairs) {
-        float beyond[2];
-        sound.cut = sf_readf_float(file.get(), beyond, 1) == 1;
-    } else if (info.frames != SF_COUNT_MAX && info.frames > static_cast<sf_count_t>(pairs)) {
-        sound.declaredPairs = info.frames;
+        std::vector<float> beyond;
+        sound.cut = stream.read(1, beyond) == 1;
+    } else if (stream.declaredPairs() > static_cast<std::int64_t>(pairs)) {
+        sound.declaredPairs = stream.declaredPairs();
     }
     if (sound.samples.empty()) return "it holds no samples";
-    const auto notFinite = std::find_if(sound.samples.begin(), sound.samples.end(), [](float value) { return !std::isfinite(value); });
-    if (notFinite != sound.samples.end()) {
-        const auto pair = static_cast<std::size_t>(notFinite - sound.samples.begin()) / 2;
-        return "sample pair " + std::to_string(pair) + " holds " + (std::isnan(*notFinite) ? "NaN" : "an infinity") +
-               ", which no beam can follow";
-    }
     return {};
 }
 
 }  // namespace
 
+struct SoundStream::Open {
+    ByteInput input;
+    SoundHandle file;
+
+    explicit Open(ByteInput bytes) : input(bytes) {}
+};
+
+SoundStream::SoundStream(std::span<const std::uint8_t> bytes) : open(std::make_unique<Open>(ByteInput(bytes))) {
+    start();
+}
+
+SoundStream::SoundStream(int descriptor) {
+    struct stat status {};
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        problem = "it is not a plain file";
+        return;
+    }
+    open = std::make_unique<Open>(ByteInput(descriptor, static_cast<sf_count_t>(status.st_size)));
+    start();
+}
+
+SoundStream::~SoundStream() = default;
+
+void SoundStream::start() {
+    SF_VIRTUAL_IO io = ByteInput::calls();
+    SF_INFO info{};
+    open->file.reset(sf_open_virtual(&io, SFM_READ, &info, &open->input));
+    if (!open->file) {
+        problem = sf_strerror(nullptr);
+        return;
+    }
+    if (info.channels != 2) {
+        problem = "it has " + std::to_string(info.channels) + " channel" + (info.channels == 1 ? "" : "s") +
+                  ", and a scope needs two: left for X, right for Y";
+        return;
+    }
+    if (info.samplerate <= 0) {
+        problem = "its sample rate, " + std::to_string(info.samplerate) + ", is no rate";
+        return;
+    }
+    sampleRate = info.samplerate;
+    declared = info.frames != SF_COUNT_MAX ? info.frames : 0;
+    if (const char* comment = sf_get_string(open->file.get(), SF_STR_COMMENT)) note = comment;
+}
+
+std::size_t SoundStream::read(std::size_t pairs, std::vector<float>& samples) {
+    if (!problem.empty() || pairs == 0) return 0;
+    const std::size_t before = samples.size();
+    samples.resize(before + 2 * pairs);
+    const sf_count_t got =
+        sf_readf_float(open->file.get(), samples.data() + before, static_cast<sf_count_t>(pairs));
+    const auto read = static_cast<std::size_t>(std::max<sf_count_t>(got, 0));
+    samples.resize(before + 2 * read);
+    const auto notFinite =
+        std::find_if(samples.begin() + static_cast<std::ptrdiff_t>(before), samples.end(),
+                     [](float value) { return !std::isfinite(value); });
+    if (notFinite != samples.end()) {
+        const auto pair = pairsRead + static_cast<std::size_t>(notFinite - samples.begin() - static_cast<std::ptrdiff_t>(before)) / 2;
+        problem = "sample pair " + std::to_string(pair) + " holds " + (std::isnan(*notFinite) ? "NaN" : "an infinity") +
+                  ", which no beam can follow";
+        samples.resize(before);
+        return 0;
+    }
+    pairsRead += read;
+    return read;
+}
+
 std::string readStereoSound(std::span<const std::uint8_t> bytes, StereoSound& sound, std::size_t mostPairs) {
-    ByteInput input(bytes);
-    return readPairs(input, sound, mostPairs);
+    SoundStream stream(bytes);
+    return readPairs(stream, sound, mostPairs);
 }
 
 std::string readStereoSound(int descriptor, StereoSound& sound, std::size_t mostPairs) {
-    struct stat status {};
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return "it is not a plain file";
-    ByteInput input(descriptor, static_cast<sf_count_t>(status.st_size));
-    return readPairs(input, sound, mostPairs);
+    SoundStream stream(descriptor);
+    return readPairs(stream, sound, mostPairs);
 }
 
 }  // namespace quorvel::sound

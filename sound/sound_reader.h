@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,5 +35,41 @@ std::string readStereoSound(std::span<const std::uint8_t> bytes, StereoSound& so
 // The same from a plain file open for reading, read through its own offsets
 // from the file's start, whatever the descriptor's position.
 std::string readStereoSound(int descriptor, StereoSound& sound, std::size_t mostPairs = mostPairsRead);
+
+// A stereo sound read from its start to its end a block at a time, for views
+// of one part after another: memory stays what the caller keeps, however long
+// the file. The checks are readStereoSound's.
+class SoundStream {
+public:
+    explicit SoundStream(std::span<const std::uint8_t> bytes);
+    // A plain file open for reading, read through its own offsets.
+    explicit SoundStream(int descriptor);
+    ~SoundStream();
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Why the sound cannot be read (on), as a clause; empty while it can.
+    const std::string& failure() const { return problem; }
+    int rate() const { return sampleRate; }
+    // The comment its header carries, or empty.
+    const std::string& comment() const { return note; }
+    // The pairs its header declares; 0 when it does not say.
+    std::int64_t declaredPairs() const { return declared; }
+
+    // Up to `pairs` more pairs appended to samples, left and right
+    // interleaved; how many. Fewer at the end, and none after it or a failure.
+    std::size_t read(std::size_t pairs, std::vector<float>& samples);
+
+private:
+    void start();
+
+    struct Open;
+    std::unique_ptr<Open> open;
+    std::string problem;
+    int sampleRate = 0;
+    std::string note;
+    std::int64_t declared = 0;
+    std::size_t pairsRead = 0;
+};
 
 }  // namespace quorvel::sound
