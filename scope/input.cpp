@@ -87,6 +87,10 @@ std::string Input::readSound(sound::StereoSound& sound) {
     if (failure.empty() && overflowed) sound.cut = true;
     return failure;
 }
+
+std::unique_ptr<sound::SoundStream> Input::soundStream() {
+    return plain ? std::make_unique<sound::SoundStream>(fd) : std::make_unique<sound::SoundStream>(bytes);
+}
 #endif
 
 }  // namespace quorvel::scope

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -41,6 +42,8 @@ public:
     // Empty when read; otherwise why not. A stream longer than
     // mostInputBytes counts as cut.
     std::string readSound(sound::StereoSound& sound);
+    // The sound from its start, to be read a block at a time to its end.
+    std::unique_ptr<sound::SoundStream> soundStream();
 #endif
 
 private:

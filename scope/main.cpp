@@ -18,10 +18,12 @@
 #include <vellumar/bmp.h>
 #include "beam.h"
 #include "console.h"
+#include "frames.h"
 #include "input.h"
 #include "output_file.h"
 #include "same_file.h"
 #include "scope.h"
+#include "view_file.h"
 #include "trace_raster.h"
 
 namespace {
@@ -32,6 +34,7 @@ void printUsage(std::ostream& out) {
     out << "Usage: quorvel-scope raster.bmp view.bmp\n"
            "       quorvel-scope sound.wav view.bmp\n"
            "       quorvel-scope --beam [--exposure SECONDS|all] raster.bmp|sound.wav view.bmp\n"
+           "       quorvel-scope --beam --frames FOLDER [--fps F] [--exposure SECONDS] sound.wav\n"
            "    raster.bmp = trace raster to display, as quorvel writes it (1024*768)\n"
            "    sound.wav  = stereo sound, as quorvel-audio writes it: left = X, right = Y\n"
            "    view.bmp   = written: the screen an X-Y display draws from it (256*256 for a\n"
@@ -42,7 +45,11 @@ void printUsage(std::ostream& out) {
            "                 output's blanking\n"
            "    --exposure = with --beam on a sound, the time the view takes in from the start:\n"
            "                 SECONDS (above 0, at most 60), or all of the file (default 0.04,\n"
-           "                 the 1/25 s of an eye or a camera, so that flicker shows)\n";
+           "                 the 1/25 s of an eye or a camera, so that flicker shows); with\n"
+           "                 --frames, of each picture's time (default all of it)\n"
+           "    --frames   = one view for each picture of an animation's sound, as FOLDER/000001.bmp\n"
+           "                 and on, made into a video by ffmpeg -framerate F -i FOLDER/%06d.bmp\n"
+           "    --fps      = with --frames, the pictures a second, where the file does not say\n";
 }
 
 // What the eye or a camera takes in at once.
@@ -86,28 +93,6 @@ bool asksForHelp(const char* argument) {
     return std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0;
 }
 
-// The view goes into a new file beside its name, which it takes once
-// complete: a failed write leaves an earlier view as it was.
-int saveView(const vellumar::BMP& view, const char* viewName) {
-    quorvel::OutputFile destination(viewName);
-    std::error_code error = destination.error();
-    if (destination.ready()) {
-        errno = 0;
-        if (!view.save(destination.name().c_str())) {
-            error = {errno, std::generic_category()};
-            if (!error) error = std::make_error_code(std::errc::io_error);
-        } else if (!destination.keep()) {
-            error = destination.error();
-        }
-    }
-    if (error) {
-        std::cerr << "quorvel-scope: cannot write the view " << viewName << ": " << quorvel::systemReason(error)
-                  << "; " << quorvel::writeAdvice(error) << "\n";
-        return 1;
-    }
-    return 0;
-}
-
 // A file declaring more than mostRasterPixels is refused before its grid is allocated.
 vellumar::LoadLimits rasterLimits() {
     vellumar::LoadLimits limits;
@@ -136,7 +121,7 @@ int showRaster(quorvel::scope::Input& input, const char* rasterName, const char*
         const quorvel::scope::DwellMap dwell = quorvel::scope::measureDwell(raster);
         quorvel::scope::drawScreen(dwell, view);
     }
-    return saveView(view, viewName);
+    return quorvel::scope::saveView(view, viewName);
 }
 
 // What showSound's exposure is for all of the file.
@@ -171,7 +156,7 @@ int showSound(quorvel::scope::Input& input, const char* soundName, const char* v
     reportSound(samples, sound.rate, quorvel::scope::repeatPeriod(sound.samples), exposed);
     vellumar::BMP view;
     quorvel::scope::drawExposure(screen, view);
-    if (const int status = saveView(view, viewName); status != 0 || sound.declaredPairs == 0) return status;
+    if (const int status = quorvel::scope::saveView(view, viewName); status != 0 || sound.declaredPairs == 0) return status;
     // Drawn from what it holds, as a trace of a cut picture is; the run still fails.
     std::cerr << "quorvel-scope: " << soundName << " ends after " << samples << " of the " << sound.declaredPairs
               << " sample pairs it declares; the view shows those " << samples << "\n";
@@ -212,7 +197,14 @@ int runCommand(int argc, char** argv) {
     bool exposureGiven = false;
     bool namesOnly = false;  // after "--", every word is a file name
     double exposure = defaultExposure;
+    std::optional<std::string> frames;
+    std::optional<double> fps;
     std::vector<const char*> names;
+    const auto refuse = [](const std::string& line) {
+        std::cerr << "quorvel-scope: " << line << "\n";
+        printUsage(std::cerr);
+        return usageStatus;
+    };
     for (int i = 1; i < argc; ++i) {
         const std::string_view argument = argv[i];
         if (namesOnly) {
@@ -221,6 +213,18 @@ int runCommand(int argc, char** argv) {
             namesOnly = true;
         } else if (argument == "--beam") {
             beam = true;
+        } else if (argument == "--frames") {
+            if (i + 1 >= argc) return refuse("--frames needs the folder the views go into");
+            frames = argv[++i];
+        } else if (argument == "--fps") {
+            if (i + 1 >= argc) return refuse("--fps needs the pictures a second");
+            const std::string_view value = argv[++i];
+            double rate = 0;
+            const auto [stop, error] = std::from_chars(value.data(), value.data() + value.size(), rate);
+            if (error != std::errc() || stop != value.data() + value.size() || !(rate >= 0.1) || !(rate <= 1000)) {
+                return refuse("--fps needs pictures a second from 0.1 to 1000, not \"" + std::string(value) + "\"");
+            }
+            fps = rate;
         } else if (argument == "--exposure" || argument.starts_with("--exposure=")) {
             const bool attached = argument != "--exposure";
             if (!attached && i + 1 >= argc) {
@@ -248,6 +252,23 @@ int runCommand(int argc, char** argv) {
         std::cerr << "quorvel-scope: --exposure sets the time of the --beam view; add --beam\n";
         printUsage(std::cerr);
         return usageStatus;
+    }
+    if (fps && !frames) return refuse("--fps tells --frames the pictures a second; add --frames FOLDER");
+    if (frames) {
+        if (names.size() != 1) return refuse("--frames takes one file name, the sound; its views go into the folder");
+        if (exposureGiven && exposure == allOfTheFile) {
+            return refuse("--exposure all is the default of --frames: each view takes in its picture's whole time");
+        }
+        quorvel::scope::Input input(names[0]);
+        if (!input.failure().empty()) {
+            std::cerr << "quorvel-scope: cannot read " << names[0] << ": " << input.failure() << "\n";
+            return 1;
+        }
+        if (!input.isSound()) return refuse("--frames draws the pictures of a sound; " + std::string(names[0]) +
+                                            " is a raster, which is one picture");
+        return quorvel::scope::showFrames(
+            input, names[0],
+            {*frames, beam, fps, exposureGiven ? std::optional<double>(exposure) : std::nullopt});
     }
     if (names.size() != 2) {
         std::cerr << "quorvel-scope: expected two file names, got " << names.size() << "\n";

@@ -566,6 +566,36 @@ TEST(AudioAnimation, AMovingSquareEachPictureInItsPlaceStartingNearTheLastAPipeG
         }
     }
 
+    // quorvel-scope draws a view of each picture, the square's middle where it was.
+    const auto scope = runTool(QUORVEL_SCOPE_PATH, {"--beam", "--frames", "views", "files.wav"}, dir.path());
+    ASSERT_EQ(scope.status, 0) << scope.err;
+    EXPECT_NE(scope.out.find("views: 5, views/000001.bmp to views/000005.bmp"), std::string::npos) << scope.out;
+    EXPECT_EQ(folderContents(dir / "views"),
+              (std::set<std::string>{"000001.bmp", "000002.bmp", "000003.bmp", "000004.bmp", "000005.bmp"}));
+    for (int k = 0; k < pictures; ++k) {
+        BMP view;
+        ASSERT_TRUE(view.load((dir / "views" / ("00000" + std::to_string(k + 1) + ".bmp")).c_str()));
+        double sum = 0;
+        double weight = 0;
+        for (int y = 0; y < view.getHeight(); ++y) {
+            for (int x = 0; x < view.getWidth(); ++x) {
+                sum += (x + 0.5) * view.pixelAt(x, y).green;
+                weight += view.pixelAt(x, y).green;
+            }
+        }
+        ASSERT_GT(weight, 0) << k;
+        const double middle = 0.9 * (2 * (10 + step * k + 15.5) / 128 - 1);
+        EXPECT_NEAR(sum / weight, (middle + 1) / 2 * 512, 3) << "view " << k + 1;
+    }
+
+    // A still picture's file says no picture rate: one line, and no folder.
+    ASSERT_EQ(runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.1", "square0.bmp", "still.wav"}, dir.path()).status, 0);
+    const auto unsaid = runTool(QUORVEL_SCOPE_PATH, {"--beam", "--frames", "stills", "still.wav"}, dir.path());
+    EXPECT_EQ(unsaid.status, 1);
+    EXPECT_EQ(lines(unsaid.err).size(), 1u) << unsaid.err;
+    EXPECT_NE(unsaid.err.find("does not say how many pictures a second it shows"), std::string::npos) << unsaid.err;
+    EXPECT_FALSE(fs::exists(dir / "stills"));
+
     ASSERT_TRUE(writeFileBytes(dir / "pictures.stream", stream));
     const auto piped = runTool(QUORVEL_AUDIO_PATH, {"--fps", "20", "--frames", "-", "piped.wav"}, dir.path(),
                                Streams::Separate, dir / "pictures.stream");

@@ -1,0 +1,159 @@
+#include "frames.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iomanip>
+#include <iostream>
+#include <sstream>
+#include <system_error>
+#include <vector>
+
+#include "beam.h"
+#include "picture_windows.h"
+#include "view_file.h"
+#ifdef QUORVEL_HAVE_SNDFILE
+#include "sound_file.h"
+#include "sound_reader.h"
+#endif
+
+namespace quorvel::scope {
+
+namespace {
+
+// The filter reaches this many samples either side of the one it shapes.
+constexpr std::size_t filterReach = 32;
+// Pairs read at a time.
+constexpr std::size_t blockPairs = 1 << 15;
+
+std::string viewName(const std::string& folder, std::int64_t number) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06lld.bmp", static_cast<long long>(number));
+    return (std::filesystem::path(folder) / name).string();
+}
+
+std::string fixed(double value, int decimals) {
+    std::ostringstream text;
+    text << std::fixed << std::setprecision(decimals) << value;
+    return text.str();
+}
+
+std::string plain(double value) {
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+int fail(const std::string& line) {
+    std::cerr << "quorvel-scope: " << line << "\n";
+    return 1;
+}
+
+}  // namespace
+
+#ifdef QUORVEL_HAVE_SNDFILE
+int showFrames(Input& input, const char* soundName, const FramesRequest& request) {
+    const std::unique_ptr<sound::SoundStream> stream = input.soundStream();
+    if (!stream->failure().empty()) {
+        return fail(std::string("cannot read the sound file ") + soundName + ": " + stream->failure());
+    }
+    const std::optional<sound::AnimationTiming> carried = sound::parseTimingComment(stream->comment());
+    if (!request.fps && !carried) {
+        return fail(std::string("--frames draws a view for each picture, and ") + soundName +
+                    " does not say how many pictures a second it shows (quorvel-audio writes that for an "
+                    "animation at --fps); give --fps F");
+    }
+    const double fps = request.fps ? *request.fps : carried->picturesPerSecond;
+    const std::size_t frame = carried ? carried->samplesPerFrame : 0;
+    const PictureWindows windows(stream->rate(), fps, frame);
+    std::error_code error;
+    std::filesystem::create_directory(request.folder, error);
+    if (error || !std::filesystem::is_directory(request.folder, error)) {
+        return fail("cannot make the folder " + request.folder + " for the views: " +
+                    (error ? error.message() : std::string("a file of that name is there")) +
+                    "; name a folder that can be made or written to");
+    }
+
+    // Pairs from `first` on, as many as have been read and not let go.
+    std::vector<float> samples;
+    std::uint64_t first = 0;
+    bool ended = false;
+    const auto pairsHeld = [&] { return samples.size() / 2; };
+    const auto readUpTo = [&](std::uint64_t until) {
+        while (!ended && first + pairsHeld() < until) {
+            if (stream->read(blockPairs, samples) < blockPairs) ended = true;
+        }
+    };
+    std::vector<float> window;
+    std::int64_t views = 0;
+    for (std::int64_t picture = 0;; ++picture) {
+        const std::uint64_t start = windows.startOf(picture);
+        const std::uint64_t end = windows.startOf(picture + 1);
+        readUpTo(end + filterReach);
+        if (!stream->failure().empty()) {
+            return fail(std::string("cannot read the sound file ") + soundName + ": " + stream->failure());
+        }
+        const std::uint64_t held = first + pairsHeld();
+        if (start >= held) break;
+        const std::uint64_t stop = std::min(end, held);
+        // The pairs around the picture, the first and the last held beyond the file's ends.
+        window.clear();
+        for (std::size_t i = 0; i < filterReach + (stop - start) + filterReach; ++i) {
+            const auto wanted = static_cast<std::int64_t>(start) - static_cast<std::int64_t>(filterReach) +
+                                static_cast<std::int64_t>(i);
+            const std::int64_t clamped =
+                std::clamp<std::int64_t>(wanted, static_cast<std::int64_t>(first), static_cast<std::int64_t>(held) - 1);
+            const auto index = static_cast<std::size_t>(clamped - static_cast<std::int64_t>(first));
+            window.push_back(samples[2 * index]);
+            window.push_back(samples[2 * index + 1]);
+        }
+        std::size_t exposed = static_cast<std::size_t>(stop - start);
+        if (request.exposure) {
+            exposed = std::min(exposed, std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(
+                                                                     *request.exposure * stream->rate()))));
+        }
+        Exposure screen(soundScreenSize);
+        if (request.beam) {
+            exposeSound(window, SampleWindow{filterReach, exposed}, screen);
+        } else {
+            exposeSamples(std::span<const float>(window).subspan(2 * filterReach, 2 * exposed), screen);
+        }
+        vellumar::BMP view;
+        drawExposure(screen, view);
+        if (const int status = saveView(view, viewName(request.folder, picture + 1).c_str()); status != 0) {
+            return status;
+        }
+        ++views;
+        // What the next picture's filter no longer reaches is let go.
+        const std::uint64_t keepFrom = end >= filterReach ? end - filterReach : 0;
+        if (keepFrom > first) {
+            const auto drop = static_cast<std::size_t>(std::min<std::uint64_t>(keepFrom - first, pairsHeld()));
+            samples.erase(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(2 * drop));
+            first += drop;
+        }
+    }
+    if (views == 0) return fail(std::string(soundName) + " holds no samples to draw");
+    std::cout << "pictures: " << plain(fps) << " a second"
+              << (carried ? ", each in whole frames of " + std::to_string(frame) + " samples, as the file says"
+                          : std::string(", as --fps says"))
+              << "\n"
+              << "views: " << views << ", " << viewName(request.folder, 1) << " to "
+              << viewName(request.folder, views) << ", each "
+              << (request.exposure ? fixed(*request.exposure, 3) + " seconds of its picture"
+                                   : std::string("the whole time its picture is shown"))
+              << "\n"
+              << "A video of them: ffmpeg -framerate " << plain(fps) << " -i "
+              << (std::filesystem::path(request.folder) / "%06d.bmp").string()
+              << " -c:v libx264 -pix_fmt yuv420p scope.mp4" << std::endl;
+    return 0;
+}
+#else
+int showFrames(Input&, const char* soundName, const FramesRequest&) {
+    return fail(std::string(soundName) +
+                " is a sound file, and this quorvel-scope was built without libsndfile; install libsndfile1-dev and "
+                "build again");
+}
+#endif
+
+}  // namespace quorvel::scope
