@@ -91,6 +91,23 @@ Cells PictureFile::readPage(int page, const ReadOptions& options) const {
                       size.width, size.height);
 }
 
+vellumar::BMP PictureFile::readColours(int page) const {
+    if (page < 0 || page >= info().pages) throw std::out_of_range("no such page");
+    if (state->bmp) return loadBmp(state->name, {});
+    vellumar::BMP picture;
+    const VipsPicture::Size size = state->vips->pageSize(page);
+    const bool turned = state->orientation() >= 5;
+    // 24 bits and a size within the limits: neither is refused.
+    static_cast<void>(picture.resize(turned ? size.height : size.width, turned ? size.width : size.height));
+    state->vips->forEachColourRow(page, [&picture](int y, std::span<const std::uint8_t> rgb) {
+        vellumar::Pixel* row = picture.row(y);
+        for (std::size_t x = 0; x < rgb.size() / 3; ++x) {
+            row[x] = vellumar::Pixel{rgb[3 * x + 2], rgb[3 * x + 1], rgb[3 * x], 0};
+        }
+    });
+    return picture;
+}
+
 void PictureFile::forEachPage(const ReadOptions& options,
                               const std::function<void(int page, Cells&& cells)>& take) const {
     const int pages = info().pages;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include <vellumar/bmp.h>
 #include "cells.h"
 
 namespace quorvel::pictures {
@@ -70,6 +71,11 @@ public:
     // One page or frame, counted from 0 (below info().pages), reduced into
     // the box. An SVG or PDF is drawn at the box's size.
     Cells readPage(int page, const ReadOptions& options) const;
+
+    // A page or frame at its own size and in its own colours, as stored, as
+    // a 24-bit picture; transparency is left out. For a picture whose
+    // colours carry data, such as a trace raster.
+    vellumar::BMP readColours(int page) const;
 
     // Every page or frame in order, each handed over as soon as it is read,
     // in one pass through the file.

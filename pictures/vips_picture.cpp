@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cctype>
 #include <cstring>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -291,6 +292,38 @@ std::unique_ptr<RowSource> VipsPicture::rows(int first, int count, LoadScale sca
     const int pageHeight = vips_image_get_page_height(image.get());
     image = toEightBits(std::move(image), fileName, format.name);
     return std::make_unique<VipsRows>(std::move(image), pageHeight, negate, fileName, format.name);
+}
+
+void VipsPicture::forEachColourRow(int page,
+                                   const std::function<void(int y, std::span<const std::uint8_t> rgb)>& take) const {
+    const Format& format = formatOf(loader);
+    LoadRequest request;
+    request.page = page;
+    ImagePtr image = toEightBits(load(loader, fileName, format, request), fileName, format.name);
+    const int width = vips_image_get_width(image.get());
+    const int height = vips_image_get_page_height(image.get());
+    checkLimits(width, height);
+    const int bands = vips_image_get_bands(image.get());
+    const bool grey = bands <= 2;
+    const RegionPtr region(vips_region_new(image.get()));
+    std::vector<std::uint8_t> rgb(3 * static_cast<std::size_t>(width));
+    for (int top = 0; top < height; top += stripHeight) {
+        VipsRect strip{0, top, width, std::min(stripHeight, height - top)};
+        if (vips_region_prepare(region.get(), &strip) != 0) {
+            throw PictureError(Failure::Damaged, damaged(fileName, format.name, takeVipsError()));
+        }
+        const VipsRegion& decoded = *region;
+        for (int y = top; y < top + strip.height; ++y) {
+            // The strip spans the whole width, so a row starts at its left edge.
+            const auto* pixels = reinterpret_cast<const std::uint8_t*>(decoded.data) +
+                                 static_cast<std::size_t>(y - decoded.valid.top) * static_cast<std::size_t>(decoded.bpl);
+            for (std::size_t x = 0; x < static_cast<std::size_t>(width); ++x) {
+                const std::uint8_t* pixel = pixels + x * static_cast<std::size_t>(bands);
+                for (std::size_t c = 0; c < 3; ++c) rgb[3 * x + c] = grey ? pixel[0] : pixel[c];
+            }
+            take(y, rgb);
+        }
+    }
 }
 
 }  // namespace quorvel::pictures

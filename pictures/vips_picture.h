@@ -2,7 +2,10 @@
 // header says, and its pixels decoded as rows of greys.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "picture_file.h"
@@ -41,6 +44,10 @@ public:
 
     // Pages first to first + count - 1, decoded in sequence; count -1 for all.
     std::unique_ptr<RowSource> rows(int first, int count, LoadScale scale, bool negate) const;
+
+    // The page at its own size, as stored (not turned upright), each row's
+    // colours handed over as red, green and blue bytes, top row first.
+    void forEachColourRow(int page, const std::function<void(int y, std::span<const std::uint8_t> rgb)>& take) const;
 
 private:
     // Throws PictureError for a page over the limits.

@@ -1,5 +1,7 @@
 #include "input.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,6 +68,17 @@ bool Input::isSound() const {
     if (!plain) return looksLikeSound(bytes);
     std::uint8_t start[4] = {};
     return readFully(fd, start, sizeof start, 0) == sizeof start && looksLikeSound(start);
+}
+
+bool Input::isBmp() const {
+    std::uint8_t start[2] = {};
+    if (plain) {
+        if (readFully(fd, start, sizeof start, 0) != sizeof start) return false;
+    } else {
+        if (bytes.size() < sizeof start) return false;
+        std::copy_n(bytes.begin(), sizeof start, start);
+    }
+    return start[0] == 'B' && start[1] == 'M';
 }
 
 void Input::readWhole() {

@@ -35,6 +35,10 @@ public:
     // reason), or empty.
     const std::string& failure() const { return problem; }
     bool isSound() const;
+    // Whether it starts as a BMP file does.
+    bool isBmp() const;
+    // A plain file, which can be read again by its name.
+    bool isPlainFile() const { return plain; }
 
     // The raster under the limits: false after the library's message.
     bool loadRaster(vellumar::BMP& raster, const vellumar::LoadLimits& limits);

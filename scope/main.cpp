@@ -21,6 +21,9 @@
 #include "frames.h"
 #include "input.h"
 #include "output_file.h"
+#ifdef QUORVEL_HAVE_VIPS
+#include "picture_file.h"
+#endif
 #include "same_file.h"
 #include "scope.h"
 #include "view_file.h"
@@ -100,9 +103,43 @@ vellumar::LoadLimits rasterLimits() {
     return limits;
 }
 
+// A raster in another format than BMP (a PNG, say), through libvips, at its
+// own size and in its own colours. False after a line saying why not.
+bool loadRasterPicture(quorvel::scope::Input& input, const char* rasterName, vellumar::BMP& raster) {
+#ifdef QUORVEL_HAVE_VIPS
+    if (!input.isPlainFile()) {
+        std::cerr << "quorvel-scope: cannot read the raster " << rasterName
+                  << ": from a pipe only a BMP raster is read; name the file itself\n";
+        return false;
+    }
+    try {
+        quorvel::pictures::Limits limits;
+        limits.maxPixels = quorvel::scope::mostRasterPixels;
+        const quorvel::pictures::PictureFile picture(rasterName, limits);
+        raster = picture.readColours(0);
+        if (picture.info().format == "JPEG") {
+            std::cerr << "quorvel-scope: warning: " << rasterName << " is a JPEG, whose compression moves the "
+                      << "colours, and with them the beam's places; keep a raster as PNG or BMP\n";
+        }
+        return true;
+    } catch (const quorvel::pictures::PictureError& error) {
+        std::cerr << "quorvel-scope: " << error.what() << "\n";
+        return false;
+    }
+#else
+    (void)input;
+    std::cerr << "quorvel-scope: cannot read the raster " << rasterName
+              << ": it is no BMP file, and this quorvel-scope was built without libvips, which reads PNG and the "
+                 "other formats; install libvips-dev and build again, or save the raster as BMP\n";
+    return false;
+#endif
+}
+
 int showRaster(quorvel::scope::Input& input, const char* rasterName, const char* viewName, bool beam) {
     vellumar::BMP raster;
-    if (!input.loadRaster(raster, rasterLimits())) {
+    if (!input.isBmp()) {
+        if (!loadRasterPicture(input, rasterName, raster)) return 1;
+    } else if (!input.loadRaster(raster, rasterLimits())) {
         std::cerr << "quorvel-scope: cannot read the raster " << rasterName << "\n";
         return 1;
     }
