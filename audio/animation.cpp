@@ -41,8 +41,9 @@ constexpr std::size_t mostDots = 1 << 20;
 constexpr std::uint64_t largestStreamFile = std::uint64_t{1} << 28;
 // How often a blocked read of the stream looks whether to stop.
 constexpr int pollMilliseconds = 100;
-// Frames made ahead of the sound card: at 60 a second, a fifth of a second.
-constexpr std::size_t framesAhead = 12;
+// Frames made ahead of the sound card: at 60 a second, half a second, which
+// rides over a busy moment of a shared processor.
+constexpr std::size_t framesAhead = 30;
 
 const char* const streamAdvice =
     "write the stream as BMP files one after another, as ffmpeg's -f image2pipe -c:v bmp - does";

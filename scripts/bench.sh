@@ -12,8 +12,14 @@
 # thick letters, line-art icons (bench/pictures/*.svg), a photo, a disc, star
 # fields and an all-black picture, which ImageMagick's convert and
 # rsvg-convert make (a picture they cannot make is left out, with a line).
+# Then quorvel-audio on a long animation (bench/motion_bench.cpp): 1,000 and
+# 6,572 pictures of moving line art piped in as BMP files, as ffmpeg pipes a
+# video, written to a WAV (time and peak memory), and --play of a 30-a-second
+# stream on one processor into a sound card played at its rate (ALSA's file
+# plugin into a pipe read at 48000 samples a second): the frames played again
+# because the next picture was late.
 #
-#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only]
+#   bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only] [--motion-only]
 #
 # --rounds N  rounds in each run (default 15)
 # --runs K    separate runs, each with its own pictures, one after another;
@@ -23,6 +29,7 @@
 #             between its two marker lines
 # --prepare-only  measures quorvel-prepare alone
 # --frames-only   measures the frame budget alone
+# --motion-only   measures the animations alone
 #
 # The figures in docs/performance.md come from
 #   bash scripts/bench.sh --runs 3 --doc
@@ -42,6 +49,7 @@ out=""
 doc=no
 prepare_only=no
 frames_only=no
+motion_only=no
 while [ $# -gt 0 ]; do
     case "$1" in
         --rounds) rounds="$2"; shift 2 ;;
@@ -50,7 +58,8 @@ while [ $# -gt 0 ]; do
         --doc) doc=yes; shift ;;
         --prepare-only) prepare_only=yes; shift ;;
         --frames-only) frames_only=yes; shift ;;
-        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only]" >&2; exit 2 ;;
+        --motion-only) motion_only=yes; shift ;;
+        *) echo "usage: bash scripts/bench.sh [--rounds N] [--runs K] [--out FILE] [--doc] [--prepare-only] [--frames-only] [--motion-only]" >&2; exit 2 ;;
     esac
 done
 
@@ -145,8 +154,32 @@ PYTHON
     rm -rf "$dir"
 }
 
+# quorvel-audio on a long animation: written, and played on one processor.
+measure_motion() {
+    if ! cmake --build build-bench -j 2 --target motion_bench >/dev/null 2>&1; then
+        echo "animations skipped: quorvel-audio is not built without libsndfile (install libsndfile1-dev)"
+        return
+    fi
+    echo "== quorvel-audio's animations"
+    echo "| run | wall time, s | peak memory, MB | runs | load average before / after | target |"
+    echo "|---|---|---|---|---|---|"
+    local motion=build-bench/bench/motion_bench audio=build-bench/bin/quorvel-audio
+    { "$motion" write "$audio" 1000 5 && "$motion" write "$audio" 6572 3; } | tee "$results/motion.md"
+    if grep -q QUORVEL_HAVE_ALSA build-bench/audio/CMakeFiles/quorvel-audio.dir/flags.make 2>/dev/null &&
+        command -v taskset >/dev/null; then
+        "$motion" play "$audio" 20 3 | tee -a "$results/motion.md"
+    else
+        echo "--play left out: quorvel-audio has no ALSA here (install libasound2-dev), or taskset is missing"
+    fi
+}
+
 if [ "$frames_only" = yes ]; then
     measure_frames
+    exit 0
+fi
+
+if [ "$motion_only" = yes ]; then
+    measure_motion
     exit 0
 fi
 
@@ -215,5 +248,6 @@ done
 cat "$results/tables.md"
 measure_prepare
 measure_frames
+measure_motion
 [ -z "$out" ] || cp "$results/tables.md" "$out"
 [ "$doc" = no ] || "$python" bench/report.py --into docs/performance.md "$results/tables.md"
