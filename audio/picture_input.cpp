@@ -32,19 +32,19 @@ pictures::ReadOptions readOptions(const Thresholding& thresholding) {
     return options;
 }
 
-// The dots as black pixels of a picture of the cells' size. Nothing is
-// enlarged: the deflections fill the screen whatever the picture's size.
-vellumar::BMP drawPreparation(const prepare::Preparation& preparation) {
+// The dots as black pixels, each cell a square of enlargement x enlargement,
+// as quorvel-prepare draws them: a small picture's pixels (a QR code's
+// modules) stay filled squares rather than single dots a path runs through.
+vellumar::BMP drawPreparation(const prepare::Preparation& preparation, int enlargement) {
     vellumar::BMP picture;
-    const int side = std::max(preparation.width, preparation.height);
-    if (!prepare::drawDots(preparation, 1, side, picture)) {
+    const int side = std::max(preparation.width, preparation.height) * enlargement;
+    if (!prepare::drawDots(preparation, enlargement, side, picture)) {
         throw PictureFailure{"no memory for a picture of " + std::to_string(side) + " x " + std::to_string(side)};
     }
     return picture;
 }
 
-prepare::Preparation prepareCells(pictures::Cells& cells, const Thresholding& thresholding) {
-    cells.enlargement = 1;
+prepare::Preparation prepareCells(const pictures::Cells& cells, const Thresholding& thresholding) {
     return prepare::prepare(cells, {thresholding.level});
 }
 
@@ -116,12 +116,12 @@ ReadPicture readStill(const std::string& name, const Thresholding& thresholding)
     const prepare::Preparation preparation = prepareCells(cells, thresholding);
     if (preparation.dotCount == 0) throw PictureFailure{prepare::noDotsLine(name, preparation)};
     read.description = prepare::describeReading(name, info, 0, thresholding.negate, cells, preparation);
-    read.picture = drawPreparation(preparation);
+    read.picture = drawPreparation(preparation, cells.enlargement);
     return read;
 }
 
 vellumar::BMP thresholdCells(pictures::Cells cells, const Thresholding& thresholding) {
-    return drawPreparation(prepareCells(cells, thresholding));
+    return drawPreparation(prepareCells(cells, thresholding), cells.enlargement);
 }
 
 vellumar::BMP thresholdBmp(const vellumar::BMP& picture, const Thresholding& thresholding) {

@@ -1,8 +1,9 @@
 // The pictures quorvel-audio draws, as pictures whose black pixels (red
 // value 0) are the dots: a BMP file as quorvel reads it, through Vellumar;
 // any other picture, and any picture to be thresholded, made black and white
-// within pictureBox x pictureBox as quorvel-prepare makes it (never enlarged:
-// the mapping fills the screen whatever the size).
+// within pictureBox x pictureBox as quorvel-prepare makes it: a larger one
+// scaled down, a smaller one enlarged by whole factors, without the square
+// margins, which the mapping to the screen makes anyway.
 #pragma once
 
 #include <cstdint>
