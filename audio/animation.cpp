@@ -60,12 +60,14 @@ struct ShownPicture {
     double seconds = 0;  // how long it is shown
 };
 
-// Until when each picture is shown: at a steady --fps, picture k until
-// (k + 1) / F seconds, computed so as quorvel-scope computes it; otherwise
-// the pictures' own times, added up.
+// Until when each picture is shown: at a steady rate (--fps, or a GIF whose
+// frames are all shown as long), picture k until (k + 1) / F seconds,
+// computed so as quorvel-scope computes it; otherwise the pictures' own
+// times, added up.
 class ShowingTimes {
 public:
-    explicit ShowingTimes(std::optional<double> fps) : steadyRate(fps) {}
+    explicit ShowingTimes(double picturesPerSecond)
+        : steadyRate(picturesPerSecond > 0 ? std::optional<double>(picturesPerSecond) : std::nullopt) {}
     double until(double seconds) {
         ++pictures;
         elapsed = steadyRate ? pictureStart(pictures, *steadyRate) : elapsed + seconds;
@@ -194,9 +196,9 @@ void produce(const Options& options, const Pipeline::Push& push) {
 // Where the frames go: into the sound file.
 class FileSink {
 public:
-    FileSink(const Options& options, std::size_t samplesPerFrame)
+    FileSink(const Options& options, double steadyRate, std::size_t samplesPerFrame)
         : writer(options.output, options.container, options.rate, options.format,
-                 options.fps ? sound::timingComment({*options.fps, samplesPerFrame}) : std::string()) {}
+                 steadyRate > 0 ? sound::timingComment({steadyRate, samplesPerFrame}) : std::string()) {}
 
     bool take(const RepeatedFrame& frame, SampleFormat format) {
         const std::vector<double> samples = interleaved(frame.samples);
@@ -220,9 +222,10 @@ public:
     bool tooLong = false;
 };
 
-int writeAnimation(const Options& options, Pipeline& pipeline, PictureSequence& sequence, std::size_t budget) {
-    FileSink sink(options, budget);
-    ShowingTimes times(options.fps);
+int writeAnimation(const Options& options, double steadyRate, Pipeline& pipeline, PictureSequence& sequence,
+                   std::size_t budget) {
+    FileSink sink(options, steadyRate, budget);
+    ShowingTimes times(steadyRate);
     if (!sink.writer.ready()) {
         return failToWrite(options.output, sink.writer.failure().failure, sink.writer.failure().error);
     }
@@ -240,13 +243,13 @@ int writeAnimation(const Options& options, Pipeline& pipeline, PictureSequence& 
     if (!sink.writer.finish()) {
         return failToWrite(options.output, sink.writer.failure().failure, sink.writer.failure().error);
     }
-    reportAnimation(options, sequence.figures(), budget);
+    reportAnimation(options, steadyRate, sequence.figures(), budget);
     reportAnimationWritten(options, sequence.figures());
     return 0;
 }
 
 #ifdef QUORVEL_HAVE_ALSA
-int playAnimation(const Options& options, Pipeline& pipeline, PictureSequence& sequence) {
+int playAnimation(const Options& options, double steadyRate, Pipeline& pipeline, PictureSequence& sequence) {
     using Bytes = std::vector<std::uint8_t>;
     FrameQueue<Bytes> queue(framesAhead);
     const std::string device = options.device.value_or("default");
@@ -273,7 +276,7 @@ int playAnimation(const Options& options, Pipeline& pipeline, PictureSequence& s
         }
         queue.close();
     });
-    ShowingTimes times(options.fps);
+    ShowingTimes times(steadyRate);
     std::optional<PictureFailure> pictureFailure;
     try {
         pipeline.run([&](const Pipeline::Push& push) { produce(options, push); },
@@ -304,14 +307,16 @@ int playAnimation(const Options& options, Pipeline& pipeline, PictureSequence& s
 
 }  // namespace
 
-bool asksForAnimation(const Options& options) {
-    if (options.fps || options.frames) return true;
-    if (options.inputs.size() != 1 || isBmpFile(options.inputs.front())) return false;
+std::optional<double> asksForAnimation(const Options& options) {
+    if (options.fps) return *options.fps;
+    if (options.frames) return 0;
+    if (options.inputs.size() != 1 || isBmpFile(options.inputs.front())) return std::nullopt;
     const FilePages pages = pagesOf(options.inputs.front());
-    return pages.pages > 1 && pages.timed;
+    if (pages.pages <= 1 || !pages.timed) return std::nullopt;
+    return pages.steadySeconds > 0 ? 1 / pages.steadySeconds : 0;
 }
 
-int runAnimation(const Options& options) {
+int runAnimation(const Options& options, double steadyRate) {
 #ifndef QUORVEL_HAVE_ALSA
     if (options.play) return failWithoutPlay();
 #endif
@@ -327,9 +332,9 @@ int runAnimation(const Options& options) {
     Pipeline pipeline(workers, 4 * workers);
     try {
 #ifdef QUORVEL_HAVE_ALSA
-        if (options.play) return playAnimation(options, pipeline, sequence);
+        if (options.play) return playAnimation(options, steadyRate, pipeline, sequence);
 #endif
-        return writeAnimation(options, pipeline, sequence, budget);
+        return writeAnimation(options, steadyRate, pipeline, sequence, budget);
     } catch (const PictureFailure& failure) {
         return failPicture(failure.line);
     } catch (const std::bad_alloc&) {

@@ -107,7 +107,9 @@ int run(const Options& options) {
         if (options.text) {
             still = textStill(options);
         } else {
-            if (asksForAnimation(options)) return runAnimation(options);
+            if (const std::optional<double> steadyRate = asksForAnimation(options)) {
+                return runAnimation(options, *steadyRate);
+            }
             const std::string& inputName = options.inputs.front();
             if (!options.play && quorvel::sameFile(inputName, options.output)) return failOutputIsInput(options.output);
             if (isBmpFile(inputName) && !options.threshold && !options.negate) {

@@ -22,6 +22,11 @@ namespace {
 constexpr int tooShortDelayMilliseconds = 10;
 constexpr double delayOfTooShort = 0.1;
 
+// The seconds a frame of the given delay is shown.
+double shownFor(int delayMilliseconds) {
+    return delayMilliseconds > tooShortDelayMilliseconds ? delayMilliseconds / 1000.0 : delayOfTooShort;
+}
+
 // Thrown through the pages' loop to end it early.
 struct StopReading {};
 
@@ -149,7 +154,12 @@ FilePages pagesOf(const std::string& name) {
 #ifdef QUORVEL_HAVE_VIPS
     return throughPictures([&] {
         const pictures::PictureFile file(name);
-        return FilePages{file.info().pages, !file.info().delays.empty()};
+        const std::vector<int>& delays = file.info().delays;
+        FilePages pages{file.info().pages, !delays.empty(), 0};
+        if (pages.timed && std::all_of(delays.begin(), delays.end(), [&](int delay) { return delay == delays[0]; })) {
+            pages.steadySeconds = shownFor(delays[0]);
+        }
+        return pages;
     });
 #else
     failWithoutLibvips(name);
@@ -165,8 +175,7 @@ void forEachPicture(const std::string& name, const Thresholding& thresholding,
         try {
             file.forEachPage(readOptions(thresholding), [&](int page, pictures::Cells&& cells) {
                 const auto index = static_cast<std::size_t>(page);
-                const int delay = index < delays.size() ? delays[index] : 0;
-                if (!take(std::move(cells), delay > tooShortDelayMilliseconds ? delay / 1000.0 : delayOfTooShort)) {
+                if (!take(std::move(cells), shownFor(index < delays.size() ? delays[index] : 0))) {
                     throw StopReading{};
                 }
             });

@@ -60,6 +60,8 @@ vellumar::BMP loadBmpBytes(std::span<const std::uint8_t> bytes, const std::strin
 struct FilePages {
     int pages = 1;
     bool timed = false;
+    // Each picture's time in seconds when all are shown as long; 0 otherwise.
+    double steadySeconds = 0;
 };
 FilePages pagesOf(const std::string& name);
 

@@ -169,14 +169,16 @@ void reportMissingCharacters(const std::string& missing) {
               << ", drawn as \"?\"." << std::endl;
 }
 
-void reportAnimation(const Options& options, const SequenceFigures& figures, std::size_t samplesPerFrame) {
+void reportAnimation(const Options& options, double steadyRate, const SequenceFigures& figures,
+                     std::size_t samplesPerFrame) {
     const double refreshRate = options.rate / static_cast<double>(samplesPerFrame);
     const std::string held = figures.fewestFramesHeld == figures.mostFramesHeld
                                  ? std::to_string(figures.mostFramesHeld)
                                  : std::to_string(figures.fewestFramesHeld) + " to " +
                                        std::to_string(figures.mostFramesHeld);
     std::cout << "pictures: " << figures.pictures
-              << (options.fps ? " at " + plain(*options.fps) + " a second" : std::string(" at their own pace"))
+              << (steadyRate > 0 ? " at " + plain(steadyRate) + " a second" : std::string(" at their own pace"))
+              << (steadyRate > 0 && !options.fps ? " (their own pace)" : "")
               << ", each held " << held << (figures.mostFramesHeld == 1 ? " frame" : " frames") << "\n"
               << "frame: " << samplesPerFrame << " samples, refreshed " << fixed(refreshRate, 2)
               << " times a second at " << options.rate << " samples a second\n"

@@ -89,7 +89,9 @@ void reportMissingCharacters(const std::string& missing);
 
 // An animation's pictures: how they are held, their dots, those parked at the
 // centre and those over the budget; then the file, or what was played.
-void reportAnimation(const Options& options, const SequenceFigures& figures, std::size_t samplesPerFrame);
+// steadyRate: the pictures a second when steady, 0 when each has its own time.
+void reportAnimation(const Options& options, double steadyRate, const SequenceFigures& figures,
+                     std::size_t samplesPerFrame);
 void reportAnimationWritten(const Options& options, const SequenceFigures& figures);
 void reportPlayedAnimation(const SequenceFigures& figures, std::int64_t repeated, bool stopped);
 
