@@ -10,6 +10,7 @@
 
 #include "input_name.h"
 #include "input_recipe.h"
+#include "number_text.h"
 #include "output_file.h"
 #include "sample_format.h"
 
@@ -20,18 +21,7 @@ namespace {
 // Below this a scope's picture flickers visibly.
 constexpr double steadyRefreshRate = 50;
 
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(decimals) << value;
-    return text.str();
-}
 
-// As few digits as the number needs: 60, 59.94.
-std::string plain(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 int fail(const std::string& line, int status = failureStatus) {
     std::cerr << "quorvel-audio: " << line << std::endl;

@@ -100,6 +100,7 @@ int writeStream(int count) {
 
 struct Run {
     double seconds = 0;
+    double processorSeconds = 0;  // quorvel-audio's, on every processor
     double megabytes = 0;  // quorvel-audio's peak resident memory
     std::string out;
     int status = -1;
@@ -148,6 +149,8 @@ Run runPiped(const std::string& self, int count, const std::vector<std::string>&
     waitpid(producer, nullptr, 0);
     run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.megabytes = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    run.processorSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::ifstream in(outPath);
     std::ostringstream text;
     text << in.rdbuf();
@@ -184,6 +187,7 @@ int measureWrite(const std::string& self, const std::string& program, int count,
     const std::string wav = std::filesystem::temp_directory_path() / ("quorvel-motion-" + std::to_string(getpid()) + ".wav");
     const std::string out = wav + ".txt";
     std::vector<double> seconds;
+    std::vector<double> processor;
     std::vector<double> megabytes;
     std::string said;
     const std::string loadBefore = loadAverage();
@@ -194,13 +198,15 @@ int measureWrite(const std::string& self, const std::string& program, int count,
             return 1;
         }
         seconds.push_back(run.seconds);
+        processor.push_back(run.processorSeconds);
         megabytes.push_back(run.megabytes);
         said = run.out;
     }
     std::filesystem::remove(wav);
     std::filesystem::remove(out);
     const std::string dots = said.substr(said.find("dots: "), said.find('\n', said.find("dots: ")) - said.find("dots: "));
-    std::cout << "| " << count << " pictures, " << dots << " | " << spread(seconds, 1) << " | " << spread(megabytes, 1)
+    std::cout << "| " << count << " pictures, " << dots << " | " << spread(seconds, 1) << " | " << spread(processor, 1)
+              << " | " << spread(megabytes, 1)
               << " | " << runs << " | " << loadBefore << " / " << loadAverage() << " |";
     if (count == longAnimation) std::cout << (medianOf(seconds) < mostSeconds ? " under 60 s: met |" : " under 60 s: MISSED |");
     std::cout << std::endl;
@@ -271,7 +277,7 @@ int measurePlay(const std::string& self, const std::string& program, double seco
     }
     std::filesystem::remove_all(dir);
     std::cout << "| --play, " << count << " pictures at 30 a second on one core | frames played again: "
-              << spread(repeated, 0) << " of " << count * 2 << " (not a time) | " << spread(megabytes, 1) << " | " << runs << " | "
+              << spread(repeated, 0) << " of " << count * 2 << " | | " << spread(megabytes, 1) << " | " << runs << " | "
               << loadBefore << " / " << loadAverage() << " |"
               << (medianOf(repeated) == 0 ? " none played again: met |" : " MISSED |") << std::endl;
     return 0;

@@ -4,17 +4,14 @@
 #include <iomanip>
 #include <sstream>
 
+#include "number_text.h"
+
 namespace quorvel::prepare {
 
 namespace {
 
 std::string size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(decimals) << value;
-    return text.str();
-}
 
 std::string scaling(const pictures::PictureInfo& info, const pictures::Cells& cells, const Preparation& preparation) {
     const int shownWidth = cells.width * cells.enlargement;

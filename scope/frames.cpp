@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "beam.h"
+#include "number_text.h"
 #include "picture_windows.h"
 #include "view_file.h"
 #ifdef QUORVEL_HAVE_SNDFILE
@@ -33,17 +34,7 @@ std::string viewName(const std::string& folder, std::int64_t number) {
     return (std::filesystem::path(folder) / name).string();
 }
 
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(decimals) << value;
-    return text.str();
-}
 
-std::string plain(double value) {
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 int fail(const std::string& line) {
     std::cerr << "quorvel-scope: " << line << "\n";

@@ -20,6 +20,7 @@
 #include "console.h"
 #include "frames.h"
 #include "input.h"
+#include "number_text.h"
 #include "output_file.h"
 #ifdef QUORVEL_HAVE_VIPS
 #include "picture_file.h"
@@ -30,6 +31,8 @@
 #include "trace_raster.h"
 
 namespace {
+
+using quorvel::fixed;
 
 constexpr int usageStatus = 2;
 
@@ -61,11 +64,6 @@ constexpr double longestExposure = 60;
 // Below this a scope's picture flickers visibly.
 constexpr double steadyRefreshRate = 50;
 
-std::string fixed(double value, int decimals) {
-    std::ostringstream text;
-    text << std::fixed << std::setprecision(decimals) << value;
-    return text.str();
-}
 
 // The refresh rate the sound repeats at; then, for a view of part of it,
 // the part and, below a steady refresh, how much of a frame that is.

@@ -161,8 +161,8 @@ measure_motion() {
         return
     fi
     echo "== quorvel-audio's animations"
-    echo "| run | wall time, s | peak memory, MB | runs | load average before / after | target |"
-    echo "|---|---|---|---|---|---|"
+    echo "| run | wall time, s | processor time, s | peak memory, MB | runs | load average before / after | target |"
+    echo "|---|---|---|---|---|---|---|"
     local motion=build-bench/bench/motion_bench audio=build-bench/bin/quorvel-audio
     { "$motion" write "$audio" 1000 5 && "$motion" write "$audio" 6572 3; } | tee "$results/motion.md"
     if grep -q QUORVEL_HAVE_ALSA build-bench/audio/CMakeFiles/quorvel-audio.dir/flags.make 2>/dev/null &&
