@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -156,6 +157,12 @@ double milliseconds(const std::function<void()>& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double processorMilliseconds(const std::function<void()>& work) {
+    const std::clock_t start = std::clock();
+    work();
+    return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -172,7 +179,14 @@ struct Measure {
     // After the first call: exits on a wrong result, and gives the work
     // anew where the call showed it to be other than declared.
     std::function<std::string()> check;
+    // Timed by the processor time of every thread of the process, not by
+    // the clock: what the work costs the machine, whoever else shares it.
+    bool processorTime = false;
 };
+
+double timeOf(const Measure& measure) {
+    return measure.processorTime ? processorMilliseconds(measure.run) : milliseconds(measure.run);
+}
 
 std::string workName(Work work) { return work == Work::Same ? "same" : "keeps-indices"; }
 
@@ -319,6 +333,22 @@ int round(const std::string& dir, unsigned roundNumber) {
                                 if (readWholeFile(out) != bytes) fail("Vellumar's save wrote other bytes");
                                 return std::string("same");
                             }});
+        // The same save with a worker thread allowed, timed by the clock, and
+        // both saves by the processor time of all their threads.
+        const auto saveWithThreads = [&subject, &out](int threads) {
+            return [&subject, &out, threads] {
+                if (!subject.image.save(out.c_str(), {.threads = threads})) fail("Vellumar could not save " + out);
+            };
+        };
+        measures.push_back({"save", depth, "Vellumar, 2 threads", "same", [&out] { removeFile(out); },
+                            saveWithThreads(2), [&out, &bytes] {
+                                if (readWholeFile(out) != bytes) fail("Vellumar wrote other bytes with a worker");
+                                return std::string("same");
+                            }});
+        for (int threads : {1, 2}) {
+            measures.push_back({"save-processor", depth, threads == 1 ? "Vellumar" : "Vellumar, 2 threads", "same",
+                                [&out] { removeFile(out); }, saveWithThreads(threads), nullptr, true});
+        }
         measures.push_back({"save", depth, "write floor", "", [&out] { removeFile(out); },
                             [&out, &bytes] {
                                 std::FILE* stream = std::fopen(out.c_str(), "wb");
@@ -422,20 +452,22 @@ int round(const std::string& dir, unsigned roundNumber) {
     std::mt19937 order(roundNumber);
     std::shuffle(measures.begin(), measures.end(), order);
     // QUORVEL_BENCH_ONLY=load/24 keeps the measures of that operation and
-    // depth alone, for a look at one figure.
+    // depth alone, for a look at one figure; a comma-separated list keeps
+    // each that it names.
     if (const char* only = std::getenv("QUORVEL_BENCH_ONLY")) {
-        std::erase_if(measures, [only](const Measure& m) {
-            return m.operation + "/" + std::to_string(m.depth) != only;
+        const std::string wanted = "," + std::string(only) + ",";
+        std::erase_if(measures, [&wanted](const Measure& m) {
+            return wanted.find("," + m.operation + "/" + std::to_string(m.depth) + ",") == std::string::npos;
         });
     }
     for (Measure& measure : measures) {
         if (measure.prepare) measure.prepare();
-        const double first = milliseconds(measure.run);
+        const double first = timeOf(measure);
         if (measure.check) measure.work = measure.check();
         std::vector<double> times;
         for (int i = 0; i < (first > 100 ? 1 : 3); ++i) {
             if (measure.prepare) measure.prepare();
-            times.push_back(milliseconds(measure.run));
+            times.push_back(timeOf(measure));
         }
         std::cout << measure.operation << '\t' << measure.depth << '\t' << measure.codec << '\t' << measure.work
                   << '\t' << median(times) << '\n';

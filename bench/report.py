@@ -140,6 +140,30 @@ def other_table(results, out):
                    f"{cell(results, pages, 'convert', 0, 'cp')} | {ratio_range(ratios)} |")
 
 
+TWO_THREADS = "Vellumar, 2 threads"
+
+
+def threads_table(results, out):
+    pages = "user"
+    depths = [d for d in DEPTHS if results.has(pages, "save", d, TWO_THREADS)]
+    if not depths:
+        return
+    out.append("\n**Save on the calling thread alone, and with a worker (`SaveOptions{.threads = 2}`), "
+               "ms, as a user gets it**\n")
+    out.append("| | one thread | two threads | two ÷ one | processor time, one thread | "
+               "processor time, two threads | two ÷ one |")
+    out.append("|---|---:|---:|---:|---:|---:|---:|")
+    for depth in depths:
+        row = [f"save {depth}"]
+        for op in ("save", "save-processor"):
+            ratios = [results.ratio(r, pages, (op, depth, TWO_THREADS), (op, depth, "Vellumar")) for r in results.runs]
+            row += [cell(results, pages, op, depth, "Vellumar"), cell(results, pages, op, depth, TWO_THREADS),
+                    ratio_range(ratios)]
+        out.append("| " + " | ".join(row) + " |")
+    out.append("\nProcessor time: of every thread of the process, while the save ran. "
+               "The ratios are those of each run's medians, from the lowest run's to the highest's.")
+
+
 def ratio_range(ratios):
     ratios = [r for r in ratios if r is not None]
     if not ratios:
@@ -242,6 +266,7 @@ def main():
                 out.append("\n".join(f"    {line}" for line in lines) + "\n")
     times_tables(results, out)
     other_table(results, out)
+    threads_table(results, out)
     targets_table(results, out)
     print("\n".join(out))
 
