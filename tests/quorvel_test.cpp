@@ -384,7 +384,7 @@ TEST_F(QuorvelRun, AnUnlikelyPictureIsNamedWithWhatMendsIt) {
     };
     // Granite: each pixel's grey from a hash of its place, 20 to 240.
     const auto speckle = [](int x, int y) {
-        const auto mixed = static_cast<std::uint32_t>(x * 73856093) ^ static_cast<std::uint32_t>(y * 19349663);
+        const auto mixed = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
         return static_cast<std::uint8_t>(20 + (mixed * 2654435761u >> 24) % 221);
     };
     // Of the colours painted here, red and the greys from 127 down are darker than mid-grey.
