@@ -122,12 +122,16 @@ class Display(unittest.TestCase):
         return file
 
     def start_server(self):
-        """Xvfb on a display number it picks itself; it writes the number once it takes connections."""
+        """Xvfb on a display number it picks itself; it writes the number once it takes connections.
+
+        -noreset: by default the server resets when its last client leaves, and a
+        client that connects during the reset is turned away ("Can't open display").
+        """
         ready, ready_for_writing = os.pipe()
         log = self.log("xvfb.log")
         try:
             server = start(["Xvfb", "-displayfd", str(ready_for_writing), "-screen", "0",
-                            f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp"], log, pass_fds=(ready_for_writing,))
+                            f"{WIDTH}x{HEIGHT}x24", "-nolisten", "tcp", "-noreset"], log, pass_fds=(ready_for_writing,))
         finally:
             os.close(ready_for_writing)
         self.addCleanup(stop, server)
