@@ -245,9 +245,9 @@ void reportFrame(const Options& options, const DrawingFigures& drawing, const Fr
               << " % of the frame)" << std::endl;
     const bool flickers = refreshRate < steadyRefreshRate;
     if (plan.overBudget) {
-        std::cout << "Drawn no faster than " << fixed(plan.highestSpeed, 2) << " pixels a sample, "
+        std::cout << "At " << fixed(plan.highestSpeed, 2) << " pixels a sample, "
                   << (options.hold ? "as --hold " + std::to_string(*options.hold) + " asks"
-                                   : std::string("which keeps its detail"))
+                                   : std::string("the fastest that keeps its detail"))
                   << ", the picture takes " << plan.samples
                   << " samples, more than the " << budget << " of --refresh " << plain(options.refresh)
                   << ": it is refreshed " << fixed(refreshRate, 2) << " times a second instead"

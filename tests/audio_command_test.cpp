@@ -346,7 +346,7 @@ TEST(AudioReport, SaysDotsDrawingFrameSpeedJumpsAndWhatWasDoneOverBudget) {
     const double heldSamples = reportedNumber(heldSaid[2], "frame: ");
     EXPECT_GE(heldSamples, 2 * reportedNumber(heldSaid[3], "a sample along "));
     EXPECT_LE(reportedNumber(heldSaid[3], "speed: "), 0.5);
-    EXPECT_EQ(heldSaid[5], "Drawn no faster than 0.50 pixels a sample, as --hold 2 asks, the picture takes " +
+    EXPECT_EQ(heldSaid[5], "At 0.50 pixels a sample, as --hold 2 asks, the picture takes " +
                                std::to_string(static_cast<int>(heldSamples)) + " samples, more than the 800 of --refresh 60: it is refreshed " +
                                heldSaid[2].substr(heldSaid[2].find("refreshed ") + 10, 5) +
                                " times a second instead, and flickers; what helps: --thin, --outline, a smaller --hold, a higher "
@@ -831,6 +831,7 @@ TEST(AudioHostile, EachEndsInItsLineAndLeavesNoPartOfAFile) {
         const RunResult run = c.shell.empty() ? runTool(QUORVEL_AUDIO_PATH, c.arguments, dir.path())
                                               : runUnderShell(QUORVEL_AUDIO_PATH, c.shell, c.arguments, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_LE(run.peakMemoryMiB, hostileMemoryLimitMiB);
         if (c.says.empty()) {
             EXPECT_EQ(run.err, "");
         } else {
