@@ -34,6 +34,11 @@ inline Bytes declaringPicture(std::int32_t width, std::int32_t height) {
     return headers.start().entry(0, 0, 0).entry(255, 255, 255).bytes;
 }
 
+// The most memory a program may take on any hostile fixture: room for its
+// own limits (4,194,304 sample pairs, a 4096 x 4096 picture) under the
+// sanitizers, and far below the gibibytes the fixtures declare.
+inline constexpr long hostileMemoryLimitMiB = 256;
+
 // Runs program under /bin/sh, after the shell's own setup (a ulimit, a
 // redirection with exec), so that the limits hold for the program alone.
 inline RunResult runUnderShell(const std::string& program, const std::string& setup,

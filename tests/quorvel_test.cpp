@@ -729,6 +729,7 @@ TEST_F(QuorvelRun, HostileInputsAndFaultsEndInTheirLineAndSpareTheOutput) {
         const RunResult result = c.shell.empty() ? runTool(QUORVEL_EXE, c.arguments, folder.path())
                                                  : runUnderShell(QUORVEL_EXE, c.shell, c.arguments, folder.path());
         EXPECT_EQ(result.status, c.status) << result.out.substr(0, 2000) << result.err;
+        EXPECT_LE(result.peakMemoryMiB, hostileMemoryLimitMiB);
         std::size_t from = 0;
         for (const std::string& line : c.said) {
             const std::size_t at = result.out.find(line + "\n", from);

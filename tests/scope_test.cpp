@@ -392,6 +392,7 @@ TEST(ScopeHostile, EachEndsInItsLineAndStatus) {
         const RunResult run = c.shell.empty() ? runTool(QUORVEL_SCOPE_PATH, c.arguments, dir.path())
                                               : runUnderShell(QUORVEL_SCOPE_PATH, c.shell, c.arguments, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_LE(run.peakMemoryMiB, hostileMemoryLimitMiB);
         if (c.says.empty()) {
             EXPECT_EQ(run.err, "");
         } else {
@@ -583,6 +584,7 @@ TEST(ScopeHostile, SoundsEndInTheirLineAndStatus) {
         }
         const RunResult run = runTool(QUORVEL_SCOPE_PATH, c.arguments, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_LE(run.peakMemoryMiB, hostileMemoryLimitMiB);
         EXPECT_EQ(run.err, c.says);
         EXPECT_EQ(fs::exists(dir / "view.bmp"), c.viewWritten);
     }

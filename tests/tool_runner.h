@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ struct RunResult {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;  // empty when merged into out
+    long peakMemoryMiB = 0;  // the program's peak resident memory
 };
 
 // Standard error in a stream of its own, or merged into standard output in
@@ -69,7 +71,9 @@ inline RunResult runTool(const std::string& program, const std::vector<std::stri
         return result;
     }
     int waitStatus = 0;
-    waitpid(pid, &waitStatus, 0);
+    rusage usage{};
+    wait4(pid, &waitStatus, 0, &usage);
+    result.peakMemoryMiB = usage.ru_maxrss / 1024;
     result.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1;
     result.out = readFileText(outPath);
     if (streams == Streams::Separate) result.err = readFileText(errPath);
