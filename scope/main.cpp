@@ -84,8 +84,10 @@ void reportSound(std::size_t samples, int rate, std::size_t period, std::optiona
                   << fixed(static_cast<double>(*exposed) / rate, 3) << " seconds the beam draws "
                   << fixed(100.0 * static_cast<double>(*exposed) / static_cast<double>(period), 0) << " % of a frame.\n";
     } else if (refreshRate < steadyRefreshRate) {
+        // Flicker shows in a still view only as a frame drawn in part.
         std::cout << "Below " << steadyRefreshRate << " frames a second a scope's picture flickers, which a view of "
-                  << "whole frames does not show; the default view, 0.04 seconds, does.\n";
+                  << "a frame or more does not show; --exposure "
+                  << fixed(0.5 * static_cast<double>(period) / rate, 3) << ", half a frame, does.\n";
     }
     std::cout << std::flush;
 }

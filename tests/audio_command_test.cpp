@@ -957,7 +957,7 @@ TEST(AudioScope, BeamOnTheSampleWavLightsEveryDotJumpsDimmer) {
 
 // A file refreshed 10 times a second: the default view, 1/25 s, sees 40 % of
 // a frame drawn, so part of the picture stays dark, as on a scope that
-// flickers; --exposure all sees every dot.
+// flickers; --exposure all sees every dot, and names an exposure that shows it.
 TEST(AudioScope, DefaultExposureOfASlowFileLightsPartOfThePictureAllOfItLightsEverything) {
     ScratchDir dir;
     BMP picture;
@@ -997,7 +997,12 @@ TEST(AudioScope, DefaultExposureOfASlowFileLightsPartOfThePictureAllOfItLightsEv
                         "draws 40 % of a frame.\n"),
               std::string::npos)
         << said;
-    EXPECT_EQ(litDots({"--exposure", "all"}).first, 1.0);
+    const auto [everything, saidOfAll] = litDots({"--exposure", "all"});
+    EXPECT_EQ(everything, 1.0);
+    EXPECT_NE(saidOfAll.find("Below 50 frames a second a scope's picture flickers, which a view of a frame or more "
+                             "does not show; --exposure 0.050, half a frame, does.\n"),
+              std::string::npos)
+        << saidOfAll;
 }
 
 }  // namespace
