@@ -141,6 +141,17 @@ std::size_t markAgainstLight(const GreyPicture& picture, Threshold& threshold, s
 
 namespace {
 
+// From the darkest grey to the lightest. Within less than an edge's contrast
+// the picture is one grey to the eye (a blank video frame with a codec's
+// faint line), and no level should part it.
+int greySpan(const Histogram& histogram) {
+    const auto present = [](std::uint64_t count) { return count > 0; };
+    const auto darkest = std::find_if(histogram.begin(), histogram.end(), present);
+    const auto lightest = std::find_if(histogram.rbegin(), histogram.rend(), present);
+    if (darkest == histogram.end()) return 0;
+    return static_cast<int>((histogram.rend() - lightest - 1) - (darkest - histogram.begin()));
+}
+
 // The level for these greys, chosen or given, and the dots it makes.
 void markPicture(const GreyPicture& picture, const PrepareOptions& options, Preparation& result) {
     Threshold& threshold = result.threshold;
@@ -149,7 +160,7 @@ void markPicture(const GreyPicture& picture, const PrepareOptions& options, Prep
     if (options.threshold) {
         threshold.choice = LevelChoice::Given;
         threshold.level = *options.threshold;
-    } else if (split.level == 0) {
+    } else if (split.level == 0 || greySpan(histogram) < leastEdgeContrast) {
         threshold.choice = LevelChoice::OneShade;
         threshold.level = 128;
     } else if (unevenlyLit(picture, histogram, split.level)) {

@@ -24,7 +24,7 @@ enum class LevelChoice {
     Given,     // by the caller
     Otsu,      // Otsu's level of the picture's greys
     OtsuPastLightShapes,  // Otsu's, moved up past lighter shapes that stand apart from the ground
-    OneShade,  // the picture has one grey: mid-grey decides
+    OneShade,  // the picture has one grey, or greys closer than an edge: mid-grey decides
     Local,     // each cell against the light around it, for a picture in uneven light
 };
 

@@ -45,7 +45,7 @@ std::string threshold(const Threshold& chosen) {
         case LevelChoice::Otsu: return "threshold " + level + " (Otsu's, from the picture's greys)";
         case LevelChoice::OtsuPastLightShapes:
             return "threshold " + level + " (Otsu's, moved up past light shapes that stand apart from the ground)";
-        case LevelChoice::OneShade: return "threshold " + level + " (the picture is one grey)";
+        case LevelChoice::OneShade: return "threshold " + level + " (the picture is one grey, or so nearly that no edge shows)";
         case LevelChoice::Local:
             return "threshold " + fixed(100.0 * chosen.level / 255, 0) +
                    "% of the light around each pixel (uneven light, from " + std::to_string(chosen.lightLowest) +
