@@ -46,7 +46,10 @@ std::error_code writable(const fs::path& file) {
 std::string makePartialFile(const fs::path& target, std::error_code& error) {
     // The name keeps within the system's 255 bytes however long the output's is.
     constexpr std::size_t longestKept = 200;
-    const std::string base = "." + target.filename().string().substr(0, longestKept) + ".partial-";
+    // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) of "." + a string.
+    std::string base(1, '.');
+    base.append(target.filename().string(), 0, longestKept);
+    base.append(".partial-");
     const fs::path folder = target.parent_path();
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     std::random_device seed;
