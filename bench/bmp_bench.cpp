@@ -45,9 +45,11 @@
 #include <vellumar/bmp.h>
 #include "grid_memory.h"
 #include "peers.h"
+#include "statistics.h"
 
 namespace {
 
+using bench::median;
 using bench::Picture;
 using bench::Work;
 using vellumar::BMP;
@@ -163,11 +165,6 @@ double processorMilliseconds(const std::function<void()>& work) {
     return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 struct Measure {
     std::string operation;

@@ -28,9 +28,12 @@
 #include "dot_order.h"
 #include "dot_pictures.h"
 #include "spanning_tree.h"
+#include "statistics.h"
 
 namespace {
 
+using bench::median;
+using bench::threadMilliseconds;
 using quorvel::Dot;
 using vellumar::BMP;
 
@@ -87,20 +90,7 @@ std::vector<Picture> pictures() {
     return list;
 }
 
-// Processor time of this thread: the order runs on one core, and the time it
-// takes there is what counts, not the time other programs on the machine
-// take from it.
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 }  // namespace
 

@@ -50,9 +50,12 @@
 #include "frame/stroke_order.h"
 #include "frame/thinning.h"
 #include "spanning_tree.h"
+#include "statistics.h"
 
 namespace {
 
+using bench::median;
+using bench::threadMilliseconds;
 using quorvel::Dot;
 using namespace quorvel::audio;
 using vellumar::BMP;
@@ -60,17 +63,7 @@ using vellumar::BMP;
 constexpr std::size_t budget = 800;  // 48000 samples a second at 60 frames a second
 constexpr int side = 256;
 
-double threadMilliseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
 
 std::string fixed(double value, int decimals) {
     std::ostringstream text;

@@ -39,6 +39,8 @@
 
 #include <vellumar/bmp.h>
 
+#include "statistics.h"
+
 extern char** environ;
 
 namespace {
@@ -159,20 +161,14 @@ Run runPiped(const std::string& self, int count, const std::vector<std::string>&
 }
 
 std::string spread(std::vector<double> values, int decimals) {
-    std::sort(values.begin(), values.end());
-    const double median = values.size() % 2 == 1 ? values[values.size() / 2]
-                                                 : (values[values.size() / 2 - 1] + values[values.size() / 2]) / 2;
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
     std::ostringstream text;
     text.setf(std::ios::fixed);
     text.precision(decimals);
-    text << median << " (" << values.front() << " - " << values.back() << ")";
+    text << bench::median(values) << " (" << *lowest << " - " << *highest << ")";
     return text.str();
 }
 
-double medianOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
@@ -208,7 +204,7 @@ int measureWrite(const std::string& self, const std::string& program, int count,
     std::cout << "| " << count << " pictures, " << dots << " | " << spread(seconds, 1) << " | " << spread(processor, 1)
               << " | " << spread(megabytes, 1)
               << " | " << runs << " | " << loadBefore << " / " << loadAverage() << " |";
-    if (count == longAnimation) std::cout << (medianOf(seconds) < mostSeconds ? " under 60 s: met |" : " under 60 s: MISSED |");
+    if (count == longAnimation) std::cout << (bench::median(seconds) < mostSeconds ? " under 60 s: met |" : " under 60 s: MISSED |");
     std::cout << std::endl;
     return 0;
 }
@@ -279,7 +275,7 @@ int measurePlay(const std::string& self, const std::string& program, double seco
     std::cout << "| --play, " << count << " pictures at 30 a second on one core | frames played again: "
               << spread(repeated, 0) << " of " << count * 2 << " | | " << spread(megabytes, 1) << " | " << runs << " | "
               << loadBefore << " / " << loadAverage() << " |"
-              << (medianOf(repeated) == 0 ? " none played again: met |" : " MISSED |") << std::endl;
+              << (bench::median(repeated) == 0 ? " none played again: met |" : " MISSED |") << std::endl;
     return 0;
 }
 

@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "statistics.h"
+
 namespace {
 
 constexpr int side = 6000;
@@ -134,10 +136,8 @@ struct Spread {
 };
 
 Spread spreadOf(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    const double median = values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-    return {median, values.front(), values.back()};
+    const auto [lowest, highest] = std::minmax_element(values.begin(), values.end());
+    return {bench::median(values), *lowest, *highest};
 }
 
 std::string show(const Spread& spread, double scale, int decimals) {
