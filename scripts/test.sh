@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test, in these parts:
-#   build        the normal build, tests included
+#   build        the normal build, tests and benchmarks included (the
+#                benchmarks are built, so that they keep building, not run)
 #   tests        its CTest suite, the peer tests aside
 #   peer tests   files checked against Pillow and ImageMagick
 #   sanitizers   the whole suite again under AddressSanitizer and
@@ -129,7 +130,7 @@ configure() {
 }
 
 build() {
-  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEL_BUILD_BENCH=ON
   cmake --build build -j "$jobs"
 }
 
