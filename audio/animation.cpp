@@ -22,6 +22,7 @@
 #include "motion/frame_queue.h"
 #include "motion/ordered_pipeline.h"
 #include "motion/picture_sequence.h"
+#include "picture_clock.h"
 #include "picture_input.h"
 #include "reporting.h"
 #include "same_file.h"
@@ -58,26 +59,6 @@ struct PictureJob {
 struct ShownPicture {
     OrderedPicture ordered;
     double seconds = 0;  // how long it is shown
-};
-
-// Until when each picture is shown: at a steady rate (--fps, or a GIF whose
-// frames are all shown as long), picture k until (k + 1) / F seconds,
-// computed so as quorvel-scope computes it; otherwise the pictures' own
-// times, added up.
-class ShowingTimes {
-public:
-    explicit ShowingTimes(double picturesPerSecond)
-        : steadyRate(picturesPerSecond > 0 ? std::optional<double>(picturesPerSecond) : std::nullopt) {}
-    double until(double seconds) {
-        ++pictures;
-        elapsed = steadyRate ? pictureStart(pictures, *steadyRate) : elapsed + seconds;
-        return elapsed;
-    }
-
-private:
-    std::optional<double> steadyRate;
-    std::int64_t pictures = 0;
-    double elapsed = 0;
 };
 
 using Pipeline = OrderedPipeline<PictureJob, ShownPicture>;

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 
 namespace quorvel {
 
@@ -31,5 +32,29 @@ private:
 inline double pictureStart(std::int64_t picture, double picturesPerSecond) {
     return static_cast<double>(picture) / picturesPerSecond;
 }
+
+// Until when each picture is shown, the pictures counted one by one: at a
+// steady rate, picture k until (k + 1) / rate seconds, by pictureStart;
+// otherwise the pictures' own times added up in order. quorvel-audio places
+// the pictures by it and quorvel-scope finds them by it, so that the two
+// sums, rounded alike, give the same frames.
+class ShowingTimes {
+public:
+    // picturesPerSecond: 0 when each picture is shown for its own time.
+    explicit ShowingTimes(double picturesPerSecond)
+        : steadyRate(picturesPerSecond > 0 ? std::optional<double>(picturesPerSecond) : std::nullopt) {}
+
+    // The end of the next picture, shown for `seconds` unless the rate is steady.
+    double until(double seconds) {
+        ++pictures;
+        elapsed = steadyRate ? pictureStart(pictures, *steadyRate) : elapsed + seconds;
+        return elapsed;
+    }
+
+private:
+    std::optional<double> steadyRate;
+    std::int64_t pictures = 0;
+    double elapsed = 0;
+};
 
 }  // namespace quorvel
