@@ -174,12 +174,21 @@ void produce(const Options& options, const Pipeline::Push& push) {
     }
 }
 
+// The comment that tells quorvel-scope when each picture starts: the steady
+// rate, or each picture's own time.
+std::string timingCommentFor(const AnimationPace& pace, std::size_t samplesPerFrame) {
+    if (pace.steadyRate <= 0 && pace.shownMilliseconds.empty()) return {};
+    return sound::timingComment({.picturesPerSecond = pace.steadyRate,
+                                 .shownMilliseconds = pace.shownMilliseconds,
+                                 .samplesPerFrame = samplesPerFrame});
+}
+
 // Where the frames go: into the sound file.
 class FileSink {
 public:
-    FileSink(const Options& options, double steadyRate, std::size_t samplesPerFrame)
+    FileSink(const Options& options, const AnimationPace& pace, std::size_t samplesPerFrame)
         : writer(options.output, options.container, options.rate, options.format,
-                 steadyRate > 0 ? sound::timingComment({steadyRate, samplesPerFrame}) : std::string()) {}
+                 timingCommentFor(pace, samplesPerFrame)) {}
 
     bool take(const RepeatedFrame& frame, SampleFormat format) {
         const std::vector<double> samples = interleaved(frame.samples);
@@ -203,10 +212,10 @@ public:
     bool tooLong = false;
 };
 
-int writeAnimation(const Options& options, double steadyRate, Pipeline& pipeline, PictureSequence& sequence,
+int writeAnimation(const Options& options, const AnimationPace& pace, Pipeline& pipeline, PictureSequence& sequence,
                    std::size_t budget) {
-    FileSink sink(options, steadyRate, budget);
-    ShowingTimes times(steadyRate);
+    FileSink sink(options, pace, budget);
+    ShowingTimes times(pace.steadyRate);
     if (!sink.writer.ready()) {
         return failToWrite(options.output, sink.writer.failure().failure, sink.writer.failure().error);
     }
@@ -224,7 +233,7 @@ int writeAnimation(const Options& options, double steadyRate, Pipeline& pipeline
     if (!sink.writer.finish()) {
         return failToWrite(options.output, sink.writer.failure().failure, sink.writer.failure().error);
     }
-    reportAnimation(options, steadyRate, sequence.figures(), budget);
+    reportAnimation(options, pace.steadyRate, sequence.figures(), budget);
     reportAnimationWritten(options, sequence.figures());
     return 0;
 }
@@ -288,16 +297,17 @@ int playAnimation(const Options& options, double steadyRate, Pipeline& pipeline,
 
 }  // namespace
 
-std::optional<double> asksForAnimation(const Options& options) {
-    if (options.fps) return *options.fps;
-    if (options.frames) return 0;
+std::optional<AnimationPace> asksForAnimation(const Options& options) {
+    if (options.fps) return AnimationPace{*options.fps, {}};
+    if (options.frames) return AnimationPace{};
     if (options.inputs.size() != 1 || isBmpFile(options.inputs.front())) return std::nullopt;
-    const FilePages pages = pagesOf(options.inputs.front());
+    FilePages pages = pagesOf(options.inputs.front());
     if (pages.pages <= 1 || !pages.timed) return std::nullopt;
-    return pages.steadySeconds > 0 ? 1 / pages.steadySeconds : 0;
+    if (pages.steadySeconds > 0) return AnimationPace{1 / pages.steadySeconds, {}};
+    return AnimationPace{0, std::move(pages.shownMilliseconds)};
 }
 
-int runAnimation(const Options& options, double steadyRate) {
+int runAnimation(const Options& options, const AnimationPace& pace) {
 #ifndef QUORVEL_HAVE_ALSA
     if (options.play) return failWithoutPlay();
 #endif
@@ -313,9 +323,9 @@ int runAnimation(const Options& options, double steadyRate) {
     Pipeline pipeline(workers, 4 * workers);
     try {
 #ifdef QUORVEL_HAVE_ALSA
-        if (options.play) return playAnimation(options, steadyRate, pipeline, sequence);
+        if (options.play) return playAnimation(options, pace.steadyRate, pipeline, sequence);
 #endif
-        return writeAnimation(options, steadyRate, pipeline, sequence, budget);
+        return writeAnimation(options, pace, pipeline, sequence, budget);
     } catch (const PictureFailure& failure) {
         return failPicture(failure.line);
     } catch (const std::bad_alloc&) {

@@ -107,8 +107,8 @@ int run(const Options& options) {
         if (options.text) {
             still = textStill(options);
         } else {
-            if (const std::optional<double> steadyRate = asksForAnimation(options)) {
-                return runAnimation(options, *steadyRate);
+            if (const std::optional<AnimationPace> pace = asksForAnimation(options)) {
+                return runAnimation(options, *pace);
             }
             const std::string& inputName = options.inputs.front();
             if (!options.play && quorvel::sameFile(inputName, options.output)) return failOutputIsInput(options.output);

@@ -6,6 +6,7 @@
 
 #include "bmp_rows.h"
 #include "input_recipe.h"
+#include "picture_clock.h"
 #include "preparation.h"
 #include "report.h"
 #ifdef QUORVEL_HAVE_VIPS
@@ -20,11 +21,19 @@ namespace {
 
 // A GIF frame of 10 ms or less is shown for 100 ms, as most viewers show it.
 constexpr int tooShortDelayMilliseconds = 10;
-constexpr double delayOfTooShort = 0.1;
+constexpr int delayOfTooShortMilliseconds = 100;
 
-// The seconds a frame of the given delay is shown.
-double shownFor(int delayMilliseconds) {
-    return delayMilliseconds > tooShortDelayMilliseconds ? delayMilliseconds / 1000.0 : delayOfTooShort;
+// The milliseconds a page is shown, a page without a delay taken for a too
+// short one.
+int shownFor(const std::vector<int>& delays, std::size_t page) {
+    const int delay = page < delays.size() ? delays[page] : 0;
+    return delay > tooShortDelayMilliseconds ? delay : delayOfTooShortMilliseconds;
+}
+
+std::vector<int> shownMilliseconds(const std::vector<int>& delays, int pages) {
+    std::vector<int> shown;
+    for (int page = 0; page < pages; ++page) shown.push_back(shownFor(delays, static_cast<std::size_t>(page)));
+    return shown;
 }
 
 // Thrown through the pages' loop to end it early.
@@ -155,9 +164,12 @@ FilePages pagesOf(const std::string& name) {
     return throughPictures([&] {
         const pictures::PictureFile file(name);
         const std::vector<int>& delays = file.info().delays;
-        FilePages pages{file.info().pages, !delays.empty(), 0};
-        if (pages.timed && std::all_of(delays.begin(), delays.end(), [&](int delay) { return delay == delays[0]; })) {
-            pages.steadySeconds = shownFor(delays[0]);
+        FilePages pages{file.info().pages, !delays.empty(), 0, {}};
+        if (!pages.timed) return pages;
+        pages.shownMilliseconds = shownMilliseconds(delays, pages.pages);
+        const std::vector<int>& shown = pages.shownMilliseconds;
+        if (!shown.empty() && std::all_of(shown.begin(), shown.end(), [&](int milliseconds) { return milliseconds == shown[0]; })) {
+            pages.steadySeconds = secondsOf(shown[0]);
         }
         return pages;
     });
@@ -175,7 +187,7 @@ void forEachPicture(const std::string& name, const Thresholding& thresholding,
         try {
             file.forEachPage(readOptions(thresholding), [&](int page, pictures::Cells&& cells) {
                 const auto index = static_cast<std::size_t>(page);
-                if (!take(std::move(cells), shownFor(index < delays.size() ? delays[index] : 0))) {
+                if (!take(std::move(cells), secondsOf(shownFor(delays, index)))) {
                     throw StopReading{};
                 }
             });

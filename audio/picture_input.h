@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <vellumar/bmp.h>
 #include "cells.h"
@@ -62,6 +63,9 @@ struct FilePages {
     bool timed = false;
     // Each picture's time in seconds when all are shown as long; 0 otherwise.
     double steadySeconds = 0;
+    // Each picture's time in milliseconds as it is shown, a too short delay
+    // lengthened; empty when the pictures carry no timing.
+    std::vector<int> shownMilliseconds;
 };
 FilePages pagesOf(const std::string& name);
 

@@ -33,6 +33,10 @@ inline double pictureStart(std::int64_t picture, double picturesPerSecond) {
     return static_cast<double>(picture) / picturesPerSecond;
 }
 
+// The seconds of a picture's time in whole milliseconds, as the sound file's
+// comment lists it.
+inline double secondsOf(int milliseconds) { return milliseconds / 1000.0; }
+
 // Until when each picture is shown, the pictures counted one by one: at a
 // steady rate, picture k until (k + 1) / rate seconds, by pictureStart;
 // otherwise the pictures' own times added up in order. quorvel-audio places

@@ -166,34 +166,74 @@ namespace {
 
 constexpr std::string_view timingStart = "quorvel-audio animation: ";
 constexpr std::string_view timingMiddle = " pictures a second, refreshed every ";
+constexpr std::string_view listStart = "pictures shown for ";
+constexpr std::string_view listMiddle = " milliseconds, refreshed every ";
 constexpr std::string_view timingEnd = " samples";
+
+// The whole of the text as a number of the type; none when it is not one.
+template <typename Number>
+std::optional<Number> numberOf(std::string_view text) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+// "100 500 120": each picture's milliseconds, every one above 0.
+std::optional<std::vector<int>> parseMilliseconds(std::string_view list) {
+    std::vector<int> shown;
+    for (;;) {
+        const std::size_t space = list.find(' ');
+        const std::optional<int> milliseconds = numberOf<int>(list.substr(0, space));
+        if (!milliseconds || *milliseconds <= 0) return std::nullopt;
+        shown.push_back(*milliseconds);
+        if (space == std::string_view::npos) return shown;
+        list.remove_prefix(space + 1);
+    }
+}
 
 }  // namespace
 
 std::string timingComment(const AnimationTiming& timing) {
     std::ostringstream text;
     text.imbue(std::locale::classic());
-    text << std::setprecision(17) << timingStart << timing.picturesPerSecond << timingMiddle << timing.samplesPerFrame
-         << timingEnd;
-    return text.str();
+    text << timingStart;
+    if (timing.shownMilliseconds.empty()) {
+        text << std::setprecision(17) << timing.picturesPerSecond << timingMiddle;
+    } else {
+        text << listStart;
+        for (std::size_t picture = 0; picture < timing.shownMilliseconds.size(); ++picture) {
+            text << (picture > 0 ? " " : "") << timing.shownMilliseconds[picture];
+        }
+        text << listMiddle;
+    }
+    text << timing.samplesPerFrame << timingEnd;
+    std::string comment = text.str();
+    if (comment.size() > longestComment) return {};
+    return comment;
 }
 
 std::optional<AnimationTiming> parseTimingComment(std::string_view comment) {
     if (!comment.starts_with(timingStart) || !comment.ends_with(timingEnd)) return std::nullopt;
     comment.remove_prefix(timingStart.size());
     comment.remove_suffix(timingEnd.size());
-    const std::size_t middle = comment.find(timingMiddle);
-    if (middle == std::string_view::npos) return std::nullopt;
-    const std::string_view rate = comment.substr(0, middle);
-    const std::string_view samples = comment.substr(middle + timingMiddle.size());
+    const bool listed = comment.starts_with(listStart);
+    if (listed) comment.remove_prefix(listStart.size());
+    const std::string_view middle = listed ? listMiddle : timingMiddle;
+    const std::size_t at = comment.find(middle);
+    if (at == std::string_view::npos) return std::nullopt;
+    const std::optional<std::size_t> samples = numberOf<std::size_t>(comment.substr(at + middle.size()));
+    if (!samples || *samples == 0) return std::nullopt;
     AnimationTiming timing;
-    const auto [rateEnd, rateError] = std::from_chars(rate.data(), rate.data() + rate.size(), timing.picturesPerSecond);
-    const auto [samplesEnd, samplesError] =
-        std::from_chars(samples.data(), samples.data() + samples.size(), timing.samplesPerFrame);
-    if (rateError != std::errc() || rateEnd != rate.data() + rate.size() || samplesError != std::errc() ||
-        samplesEnd != samples.data() + samples.size() || !(timing.picturesPerSecond > 0) ||
-        timing.samplesPerFrame == 0) {
-        return std::nullopt;
+    timing.samplesPerFrame = *samples;
+    if (listed) {
+        std::optional<std::vector<int>> shown = parseMilliseconds(comment.substr(0, at));
+        if (!shown) return std::nullopt;
+        timing.shownMilliseconds = std::move(*shown);
+    } else {
+        const std::optional<double> rate = numberOf<double>(comment.substr(0, at));
+        if (!rate || !(*rate > 0)) return std::nullopt;
+        timing.picturesPerSecond = *rate;
     }
     return timing;
 }

@@ -85,12 +85,21 @@ private:
 SoundWrite writeSound(const std::filesystem::path& output, Container container, std::span<const double> frame,
                       std::int64_t frames, int rate, SampleFormat format, const std::function<bool()>& stopRequested);
 
+// The longest comment written: libsndfile reads a WAV file's comment back
+// only when it is shorter than 2046 bytes (AIFF's and FLAC's hold more).
+inline constexpr std::size_t longestComment = 2000;
+
 // The timing of an animation's pictures, which its file carries as a
 // comment, so that quorvel-scope can show the pictures one by one.
 struct AnimationTiming {
+    // When every picture is shown as long; 0 when they are listed.
     double picturesPerSecond = 0;
+    // Otherwise each picture's time in milliseconds, in order.
+    std::vector<int> shownMilliseconds;
     std::size_t samplesPerFrame = 0;  // of the refresh
 };
+// Empty when the pictures are too many to list within longestComment: a
+// file without the timing is better than one with a part of it.
 std::string timingComment(const AnimationTiming& timing);
 // The timing a comment gives; none for any other comment.
 std::optional<AnimationTiming> parseTimingComment(std::string_view comment);

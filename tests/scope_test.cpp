@@ -11,6 +11,7 @@
 #include <utility>
 #include <filesystem>
 #include <numeric>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "hostile.h"
 #ifdef QUORVEL_SCOPE_READS_SOUND
 #include <sndfile.h>
+#include "sound_file.h"
 #include "sound_reader.h"
 #endif
 
@@ -521,6 +523,86 @@ TEST(SoundReader, ReadsWhatTheFileHoldsUpToTheLimit) {
         SCOPED_TRACE(r.name);
         StereoSound sound;
         EXPECT_NE(readStereoSound(r.bytes, sound).find(r.says), std::string::npos) << readStereoSound(r.bytes, sound);
+    }
+}
+
+// The timing quorvel-audio notes in an animation's file comes back as it
+// was, the steady rate to the last bit, and a file written before the times
+// could be listed still reads.
+TEST(TimingComment, SteadyAndListedTimingsComeBackAsWritten) {
+    using quorvel::sound::AnimationTiming;
+    const AnimationTiming timings[] = {
+        {.picturesPerSecond = 24, .shownMilliseconds = {}, .samplesPerFrame = 800},
+        {.picturesPerSecond = 1 / 0.07, .shownMilliseconds = {}, .samplesPerFrame = 735},
+        {.picturesPerSecond = 0, .shownMilliseconds = {100, 500}, .samplesPerFrame = 800},
+        {.picturesPerSecond = 0, .shownMilliseconds = {30, 655350, 30, 1}, .samplesPerFrame = 960},
+    };
+    for (const AnimationTiming& timing : timings) {
+        const std::string comment = quorvel::sound::timingComment(timing);
+        SCOPED_TRACE(comment);
+        const std::optional<AnimationTiming> read = quorvel::sound::parseTimingComment(comment);
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(read->picturesPerSecond),
+                  std::bit_cast<std::uint64_t>(timing.picturesPerSecond));
+        EXPECT_EQ(read->shownMilliseconds, timing.shownMilliseconds);
+        EXPECT_EQ(read->samplesPerFrame, timing.samplesPerFrame);
+    }
+    const std::optional<AnimationTiming> earlier = quorvel::sound::parseTimingComment(
+        "quorvel-audio animation: 12.5 pictures a second, refreshed every 800 samples");
+    ASSERT_TRUE(earlier.has_value());
+    EXPECT_EQ(earlier->picturesPerSecond, 12.5);
+    EXPECT_TRUE(earlier->shownMilliseconds.empty());
+    EXPECT_EQ(earlier->samplesPerFrame, 800u);
+}
+
+TEST(TimingComment, AnyOtherCommentGivesNoTiming) {
+    const std::string start = "quorvel-audio animation: ";
+    const std::string others[] = {
+        "",
+        "made with care",
+        start + "pictures shown for  milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100 0 milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100 -5 milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100,500 milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100 500  milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100 99999999999 milliseconds, refreshed every 800 samples",
+        start + "pictures shown for 100 500 milliseconds, refreshed every 0 samples",
+        start + "pictures shown for 100 500 pictures a second, refreshed every 800 samples",
+        start + "0 pictures a second, refreshed every 800 samples",
+        start + "24 pictures a second, refreshed every 800.5 samples",
+        start + "24 milliseconds, refreshed every 800 samples",
+    };
+    for (const std::string& other : others) {
+        EXPECT_FALSE(quorvel::sound::parseTimingComment(other).has_value()) << other;
+    }
+}
+
+// The longest list written reads back whole from each container; a list of
+// one picture more is not written at all rather than written in part.
+TEST(TimingComment, TheLongestListReadsBackWholeAndALongerOneIsLeftOut) {
+    using namespace quorvel::sound;
+    AnimationTiming timing{.picturesPerSecond = 0, .shownMilliseconds = {}, .samplesPerFrame = 800};
+    std::string longest;
+    for (;;) {
+        timing.shownMilliseconds.push_back(timing.shownMilliseconds.size() % 2 == 0 ? 100 : 1230);
+        const std::string comment = timingComment(timing);
+        if (comment.empty()) break;
+        longest = comment;
+    }
+    ASSERT_GT(timing.shownMilliseconds.size(), 100u);
+    timing.shownMilliseconds.pop_back();
+    ASSERT_EQ(parseTimingComment(longest)->shownMilliseconds, timing.shownMilliseconds);
+
+    ScratchDir dir;
+    for (const char* name : {"longest.wav", "longest.aiff", "longest.flac"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path path = dir / name;
+        SoundWriter writer(path, *containerFor(path), 48000, quorvel::SampleFormat::pcm16, longest);
+        ASSERT_TRUE(writer.ready()) << writer.failure().failure;
+        ASSERT_TRUE(writer.write(std::vector<double>(2 * 800, 0.25)));
+        ASSERT_TRUE(writer.finish()) << writer.failure().failure;
+        const SoundStream stream(readFileBytes(path));
+        EXPECT_EQ(stream.comment(), longest);
     }
 }
 
