@@ -15,10 +15,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <sstream>
@@ -31,8 +33,12 @@
 #include "bmp_builder.h"
 #include "dot_pictures.h"
 #include "hostile.h"
+#include "sound_file.h"
 #include "test_support.h"
 #include "tool_runner.h"
+#ifdef QUORVEL_AUDIO_READS_PICTURES
+#include "picture_files.h"
+#endif
 
 extern char** environ;
 
@@ -87,6 +93,7 @@ struct Sound {
     std::vector<double> samples;  // interleaved, as libsndfile reads them: full scale is 1
     bool hasPeak = false;         // a peak record, as float files may carry
     double peak = 0;
+    std::string comment;
 };
 
 Sound readSound(const fs::path& path) {
@@ -103,6 +110,7 @@ Sound readSound(const fs::path& path) {
     sound.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
     EXPECT_EQ(sf_readf_double(file, sound.samples.data(), info.frames), info.frames);
     sound.hasPeak = sf_command(file, SFC_GET_SIGNAL_MAX, &sound.peak, sizeof sound.peak) == SF_TRUE;
+    if (const char* comment = sf_get_string(file, SF_STR_COMMENT)) sound.comment = comment;
     sf_close(file);
     return sound;
 }
@@ -602,6 +610,141 @@ TEST(AudioAnimation, AMovingSquareEachPictureInItsPlaceStartingNearTheLastAPipeG
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(readFileBytes(dir / "piped.wav"), readFileBytes(dir / "files.wav"));
 }
+
+#ifdef QUORVEL_AUDIO_READS_PICTURES
+// An animated GIF whose frames are shown for times of their own: quorvel-audio
+// lists the times in the file's comment, and quorvel-scope --frames draws a
+// view of each picture over the very frames that show it, with the list of
+// the views' times that ffmpeg's concat demuxer makes a video of.
+struct OwnTimes {
+    const char* name;
+    std::vector<int> delays;  // milliseconds, whole hundredths as a GIF holds them
+    int refresh;
+    // As the delays come to at the refresh, and the list's times; empty when not worked out.
+    std::vector<std::int64_t> framesHeld;
+    std::vector<std::string> durations;
+};
+
+void PrintTo(const OwnTimes& c, std::ostream* out) { *out << c.name; }
+
+class AudioOwnTimes : public ::testing::TestWithParam<OwnTimes> {};
+
+TEST_P(AudioOwnTimes, ScopeViewsFollowThePicturesFrameForFrame) {
+    const OwnTimes& c = GetParam();
+    ScratchDir dir;
+    // A hollow square on the left in the odd pictures, on the right in the even.
+    constexpr int side = 128;
+    const auto pictures = static_cast<int>(c.delays.size());
+    Raster frames(side, side * pictures, 3);
+    for (int k = 0; k < pictures; ++k) {
+        const double left = k % 2 == 0 ? 20 : 78;
+        const double top = side * k + 49;
+        frames.paint(
+            [&](double x, double y) {
+                const bool inside = x > left && x < left + 30 && y > top && y < top + 30;
+                const bool within = x > left + 1 && x < left + 29 && y > top + 1 && y < top + 29;
+                return inside && !within;
+            },
+            {0, 0, 0});
+    }
+    writePicture(frames, (dir / "anim.gif").string(), {0, side, c.delays});
+
+    const auto audio = runTool(QUORVEL_AUDIO_PATH, {"--refresh", std::to_string(c.refresh), "anim.gif", "anim.wav"},
+                               dir.path());
+    ASSERT_EQ(audio.status, 0) << audio.err;
+    const Sound sound = readSound(dir / "anim.wav");
+    const std::optional<quorvel::sound::AnimationTiming> timing = quorvel::sound::parseTimingComment(sound.comment);
+    ASSERT_TRUE(timing.has_value()) << sound.comment;
+    EXPECT_EQ(timing->shownMilliseconds, c.delays);
+    const std::size_t frame = timing->samplesPerFrame;
+    ASSERT_EQ(frame, static_cast<std::size_t>(sound.rate / c.refresh));
+
+    // Where quorvel-audio put each picture: a frame unlike the one before starts the next.
+    const std::size_t frameCount = sound.samples.size() / (2 * frame);
+    const auto sameFrames = [&](std::size_t a, std::size_t b) {
+        return std::equal(sound.samples.begin() + static_cast<std::ptrdiff_t>(2 * frame * a),
+                          sound.samples.begin() + static_cast<std::ptrdiff_t>(2 * frame * (a + 1)),
+                          sound.samples.begin() + static_cast<std::ptrdiff_t>(2 * frame * b));
+    };
+    std::vector<std::int64_t> held{1};
+    for (std::size_t f = 1; f < frameCount; ++f) {
+        if (sameFrames(f - 1, f)) {
+            ++held.back();
+        } else {
+            held.push_back(1);
+        }
+    }
+    ASSERT_EQ(held.size(), c.delays.size());
+    if (!c.framesHeld.empty()) {
+        EXPECT_EQ(held, c.framesHeld);
+    }
+
+    const auto scope = runTool(QUORVEL_SCOPE_PATH, {"--beam", "--frames", "views", "anim.wav"}, dir.path());
+    ASSERT_EQ(scope.status, 0) << scope.err;
+    EXPECT_NE(scope.out.find("A video of them: ffmpeg -f concat -safe 0 -i views/views.txt"), std::string::npos)
+        << scope.out;
+    std::vector<std::string> views;
+    for (int k = 1; k <= pictures; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%06d.bmp", k);
+        views.push_back(name);
+    }
+    std::set<std::string> files(views.begin(), views.end());
+    files.insert("views.txt");
+    EXPECT_EQ(folderContents(dir / "views"), files);
+
+    // The list: each view with its time, the last named again; its times in
+    // frames are the frames quorvel-audio held each picture.
+    const std::vector<std::string> list = lines(readFileText(dir / "views" / "views.txt"));
+    ASSERT_FALSE(list.empty());
+    EXPECT_EQ(list.front(), "ffconcat version 1.0");
+    std::vector<std::string> named;
+    std::vector<std::string> durations;
+    std::vector<std::int64_t> listed;
+    for (const std::string& line : list) {
+        if (line.starts_with("file '") && line.ends_with("'")) named.push_back(line.substr(6, line.size() - 7));
+        if (line.starts_with("duration ")) {
+            durations.push_back(line.substr(9));
+            listed.push_back(std::llround(std::stod(durations.back()) * c.refresh));
+        }
+    }
+    std::vector<std::string> namedTwiceAtTheEnd = views;
+    namedTwiceAtTheEnd.push_back(views.back());
+    EXPECT_EQ(named, namedTwiceAtTheEnd);
+    EXPECT_EQ(listed, held);
+    if (!c.durations.empty()) {
+        EXPECT_EQ(durations, c.durations);
+    }
+
+    // Each view shows its own picture: the square on its side.
+    for (int k = 0; k < pictures; ++k) {
+        BMP view;
+        ASSERT_TRUE(view.load((dir / "views" / views[static_cast<std::size_t>(k)]).c_str()));
+        double sum = 0;
+        double weight = 0;
+        for (int y = 0; y < view.getHeight(); ++y) {
+            for (int x = 0; x < view.getWidth(); ++x) {
+                sum += (x + 0.5) * view.pixelAt(x, y).green;
+                weight += view.pixelAt(x, y).green;
+            }
+        }
+        ASSERT_GT(weight, 0) << k;
+        if (k % 2 == 0) {
+            EXPECT_LT(sum / weight, view.getWidth() / 2.0) << "view " << k + 1;
+        } else {
+            EXPECT_GT(sum / weight, view.getWidth() / 2.0) << "view " << k + 1;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gifs, AudioOwnTimes,
+    ::testing::Values(OwnTimes{"TenthThenHalfSecond", {100, 500}, 60, {6, 30}, {"0.1", "0.5"}},
+                      // At 50 frames a second every odd hundredth ends on a half frame,
+                      // where the two programs' sums must round alike.
+                      OwnTimes{"HalfFramesAtFifty", {30, 130, 30, 70, 30, 90, 50, 110}, 50, {}, {}}),
+    [](const ::testing::TestParamInfo<OwnTimes>& info) { return std::string(info.param.name); });
+#endif
 
 TEST(AudioCommand, HelpPrintsUsageWithSuccess) {
     ScratchDir dir;
