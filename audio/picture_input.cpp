@@ -19,6 +19,7 @@ bool readsEveryFormat();
 
 namespace {
 
+#ifdef QUORVEL_HAVE_VIPS
 // A GIF frame of 10 ms or less is shown for 100 ms, as most viewers show it.
 constexpr int tooShortDelayMilliseconds = 10;
 constexpr int delayOfTooShortMilliseconds = 100;
@@ -35,6 +36,7 @@ std::vector<int> shownMilliseconds(const std::vector<int>& delays, int pages) {
     for (int page = 0; page < pages; ++page) shown.push_back(shownFor(delays, static_cast<std::size_t>(page)));
     return shown;
 }
+#endif
 
 // Thrown through the pages' loop to end it early.
 struct StopReading {};

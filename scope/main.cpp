@@ -128,6 +128,7 @@ bool loadRasterPicture(quorvel::scope::Input& input, const char* rasterName, vel
     }
 #else
     (void)input;
+    (void)raster;
     std::cerr << "quorvel-scope: cannot read the raster " << rasterName
               << ": it is no BMP file, and this quorvel-scope was built without libvips, which reads PNG and the "
                  "other formats; install libvips-dev and build again, or save the raster as BMP\n";
