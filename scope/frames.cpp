@@ -82,8 +82,8 @@ int showFrames(Input& input, const char* soundName, const FramesRequest& request
     const std::optional<sound::AnimationTiming> carried = sound::parseTimingComment(stream->comment());
     if (!request.fps && !carried) {
         return fail(std::string("--frames draws a view for each picture, and ") + soundName +
-                    " does not say how many pictures a second it shows (quorvel-audio writes that for an "
-                    "animation at --fps); give --fps F");
+                    " does not say how many pictures a second it shows (quorvel-audio writes that into each "
+                    "animation it makes, unless its pictures are too many to list one by one); give --fps F");
     }
     const bool listed = !request.fps && !carried->shownMilliseconds.empty();
     const double fps = request.fps ? *request.fps : carried->picturesPerSecond;
