@@ -508,6 +508,20 @@ std::vector<FailureCase> refusals() {
 INSTANTIATE_TEST_SUITE_P(Refusals, AudioFailure, ::testing::ValuesIn(refusals()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Where a view's light lies across, weighted by its brightness; none when it is dark.
+std::optional<double> litMiddleX(const BMP& view) {
+    double sum = 0;
+    double weight = 0;
+    for (int y = 0; y < view.getHeight(); ++y) {
+        for (int x = 0; x < view.getWidth(); ++x) {
+            sum += (x + 0.5) * view.pixelAt(x, y).green;
+            weight += view.pixelAt(x, y).green;
+        }
+    }
+    if (weight == 0) return std::nullopt;
+    return sum / weight;
+}
+
 // A hollow square of side 30, its top-left corner at (x, 40), in a 128 x 128 picture.
 void drawSquareAt(BMP& picture, int x) {
     blankPicture(picture, 128);
@@ -583,17 +597,10 @@ TEST(AudioAnimation, AMovingSquareEachPictureInItsPlaceStartingNearTheLastAPipeG
     for (int k = 0; k < pictures; ++k) {
         BMP view;
         ASSERT_TRUE(view.load((dir / "views" / ("00000" + std::to_string(k + 1) + ".bmp")).c_str()));
-        double sum = 0;
-        double weight = 0;
-        for (int y = 0; y < view.getHeight(); ++y) {
-            for (int x = 0; x < view.getWidth(); ++x) {
-                sum += (x + 0.5) * view.pixelAt(x, y).green;
-                weight += view.pixelAt(x, y).green;
-            }
-        }
-        ASSERT_GT(weight, 0) << k;
+        const std::optional<double> middleOfLight = litMiddleX(view);
+        ASSERT_TRUE(middleOfLight) << k;
         const double middle = 0.9 * (2 * (10 + step * k + 15.5) / 128 - 1);
-        EXPECT_NEAR(sum / weight, (middle + 1) / 2 * 512, 3) << "view " << k + 1;
+        EXPECT_NEAR(*middleOfLight, (middle + 1) / 2 * 512, 3) << "view " << k + 1;
     }
 
     // A still picture's file says no picture rate: one line, and no folder.
@@ -720,19 +727,12 @@ TEST_P(AudioOwnTimes, ScopeViewsFollowThePicturesFrameForFrame) {
     for (int k = 0; k < pictures; ++k) {
         BMP view;
         ASSERT_TRUE(view.load((dir / "views" / views[static_cast<std::size_t>(k)]).c_str()));
-        double sum = 0;
-        double weight = 0;
-        for (int y = 0; y < view.getHeight(); ++y) {
-            for (int x = 0; x < view.getWidth(); ++x) {
-                sum += (x + 0.5) * view.pixelAt(x, y).green;
-                weight += view.pixelAt(x, y).green;
-            }
-        }
-        ASSERT_GT(weight, 0) << k;
+        const std::optional<double> middleOfLight = litMiddleX(view);
+        ASSERT_TRUE(middleOfLight) << k;
         if (k % 2 == 0) {
-            EXPECT_LT(sum / weight, view.getWidth() / 2.0) << "view " << k + 1;
+            EXPECT_LT(*middleOfLight, view.getWidth() / 2.0) << "view " << k + 1;
         } else {
-            EXPECT_GT(sum / weight, view.getWidth() / 2.0) << "view " << k + 1;
+            EXPECT_GT(*middleOfLight, view.getWidth() / 2.0) << "view " << k + 1;
         }
     }
 }
