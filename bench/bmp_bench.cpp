@@ -165,7 +165,6 @@ double processorMilliseconds(const std::function<void()>& work) {
     return 1000.0 * static_cast<double>(std::clock() - start) / CLOCKS_PER_SEC;
 }
 
-
 struct Measure {
     std::string operation;
     int depth = 0;

@@ -90,8 +90,6 @@ std::vector<Picture> pictures() {
     return list;
 }
 
-
-
 }  // namespace
 
 int main(int argc, char** argv) {

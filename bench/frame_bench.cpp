@@ -63,8 +63,6 @@ using vellumar::BMP;
 constexpr std::size_t budget = 800;  // 48000 samples a second at 60 frames a second
 constexpr int side = 256;
 
-
-
 std::string fixed(double value, int decimals) {
     std::ostringstream text;
     text << std::fixed << std::setprecision(decimals) << value;
@@ -367,11 +365,11 @@ std::vector<Picture> pictures(const std::vector<std::string>& given) {
     };
     add("sample", Kind::dots, sample);
     add("sample, --thin", Kind::thin, sample);
-    for (const std::string& spec : given) {
-        const auto equals = spec.find('=');
-        std::string file = spec.substr(equals + 1);
+    for (const std::string& nameAndFile : given) {
+        const auto equals = nameAndFile.find('=');
+        std::string file = nameAndFile.substr(equals + 1);
         Kind kind = Kind::dots;
-        std::string name = spec.substr(0, equals);
+        std::string name = nameAndFile.substr(0, equals);
         for (const auto& [suffix, chosen] : {std::pair{":thin", Kind::thin}, std::pair{":outline", Kind::outline}}) {
             if (file.ends_with(suffix)) {
                 file.resize(file.size() - std::strlen(suffix));

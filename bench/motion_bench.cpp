@@ -169,7 +169,6 @@ std::string spread(std::vector<double> values, int decimals) {
     return text.str();
 }
 
-
 std::string loadAverage() {
     std::ifstream in("/proc/loadavg");
     double one = 0, five = 0, fifteen = 0;

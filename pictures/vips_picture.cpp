@@ -80,11 +80,11 @@ void startLibvips() {
 }
 
 bool hasArgument(VipsOperation* operation, const char* name) {
-    GParamSpec* spec = nullptr;
+    GParamSpec* property = nullptr;
     VipsArgumentClass* argumentClass = nullptr;
     VipsArgumentInstance* argumentInstance = nullptr;
     const bool found =
-        vips_object_get_argument(VIPS_OBJECT(operation), name, &spec, &argumentClass, &argumentInstance) == 0;
+        vips_object_get_argument(VIPS_OBJECT(operation), name, &property, &argumentClass, &argumentInstance) == 0;
     if (!found) vips_error_clear();
     return found;
 }
