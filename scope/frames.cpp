@@ -109,7 +109,6 @@ int showFrames(Input& input, const char* soundName, const FramesRequest& request
         }
     };
     std::vector<float> window;
-    std::int64_t views = 0;
     std::vector<double> viewSeconds;
     for (std::int64_t picture = 0; !windows.pictures() || picture < *windows.pictures(); ++picture) {
         const std::uint64_t start = windows.startOf(picture);
@@ -148,7 +147,6 @@ int showFrames(Input& input, const char* soundName, const FramesRequest& request
         if (const int status = saveView(view, viewName(request.folder, picture + 1).c_str()); status != 0) {
             return status;
         }
-        ++views;
         viewSeconds.push_back(static_cast<double>(stop - start) / stream->rate());
         // What the next picture's filter no longer reaches is let go.
         const std::uint64_t keepFrom = end >= filterReach ? end - filterReach : 0;
@@ -158,6 +156,7 @@ int showFrames(Input& input, const char* soundName, const FramesRequest& request
             first += drop;
         }
     }
+    const auto views = static_cast<std::int64_t>(viewSeconds.size());
     if (views == 0) return fail(std::string(soundName) + " holds no samples to draw");
     const std::string listName = (std::filesystem::path(request.folder) / videoListName).string();
     if (listed) {
