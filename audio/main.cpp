@@ -27,6 +27,7 @@
 #include "frame/frame_layout.h"
 #include "frame/picture_drawing.h"
 #include "frame/stroke_order.h"
+#include "library_message.h"
 #include "options.h"
 #include "picture_input.h"
 #include "reporting.h"
@@ -114,7 +115,7 @@ int run(const Options& options) {
             if (!options.play && quorvel::sameFile(inputName, options.output)) return failOutputIsInput(options.output);
             if (isBmpFile(inputName) && !options.threshold && !options.negate) {
                 // As quorvel reads it: the dots are the pixels of red value 0.
-                LibraryMessage libraryMessage;
+                const quorvel::pictures::LibraryMessage libraryMessage;
                 vellumar::BMP picture;
                 if (!picture.load(inputName.c_str(), pictureLimits())) {
                     return picture.getLoadError() == vellumar::MessageCode::OverLimit

@@ -48,16 +48,6 @@ std::string overBudgetAdvice(const Options& options) {
 
 }  // namespace
 
-LibraryMessage::LibraryMessage() : previousHandler(std::move(vellumar::messageHandler)) {
-    vellumar::messageHandler = [this](const vellumar::Message& message) {
-        if (!first.empty() || message.lines.empty()) return;
-        for (const std::string& line : message.lines) first += (first.empty() ? "" : " ") + line;
-        if (first.ends_with('.') || first.ends_with('!')) first.pop_back();
-    };
-}
-
-LibraryMessage::~LibraryMessage() { vellumar::messageHandler = std::move(previousHandler); }
-
 int failCommand(const BadCommand& bad) {
     return fail(bad.reason + "; see quorvel-audio --help", usageStatus);
 }

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <system_error>
 
@@ -22,23 +21,6 @@ inline constexpr int usageStatus = 2;
 // 128 + the signal's number, as a shell reports a program a signal ended:
 // 130 for Ctrl-C (SIGINT), 143 for SIGTERM, 129 for SIGHUP.
 inline constexpr int signalStatusBase = 128;
-
-// While it lives, the library prints nothing: its first message is kept, its
-// lines joined and without the closing stop, to become part of the one line
-// of a failure.
-class LibraryMessage {
-public:
-    LibraryMessage();
-    ~LibraryMessage();
-    LibraryMessage(const LibraryMessage&) = delete;
-    LibraryMessage& operator=(const LibraryMessage&) = delete;
-
-    const std::string& text() const { return first; }
-
-private:
-    std::string first;
-    std::function<void(const vellumar::Message&)> previousHandler;
-};
 
 // Each says in one line why the run fails and returns the exit status.
 int failCommand(const BadCommand& bad);

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "library_message.h"
+
 namespace quorvel::pictures {
 
 namespace {
@@ -32,27 +34,20 @@ private:
     int row = 0;
 };
 
-// Loads through `load`, with the library's first message kept for the
-// failure's line.
+// Loads through `load`, with the library's first message, whole, kept for
+// the failure's line.
 constexpr const char* checkAndSaveAgain = "check that it opens in a picture viewer, or save it again as PNG";
 
 template <class Load>
 vellumar::BMP loadWith(const std::string& name, const Limits& limits, const std::string& nextStep, Load load) {
-    std::string reason;
-    const auto previous = vellumar::messageHandler;
-    vellumar::messageHandler = [&reason](const vellumar::Message& message) {
-        if (reason.empty() && !message.lines.empty()) reason = message.lines.front();
-    };
     vellumar::BMP picture;
     vellumar::LoadLimits bmpLimits;
     bmpLimits.maxPixels = limits.maxPixels;
-    const bool loaded = load(picture, bmpLimits);
-    vellumar::messageHandler = previous;
-    if (!loaded) {
-        while (!reason.empty() && (reason.back() == '.' || reason.back() == '!')) reason.pop_back();
+    const LibraryMessage reason;
+    if (!load(picture, bmpLimits)) {
         const Failure failure =
             picture.getLoadError() == vellumar::MessageCode::OverLimit ? Failure::TooLarge : Failure::Damaged;
-        throw PictureError(failure, "cannot read " + name + " as BMP (" + reason + "); " + nextStep);
+        throw PictureError(failure, "cannot read " + name + " as BMP (" + reason.text() + "); " + nextStep);
     }
     return picture;
 }

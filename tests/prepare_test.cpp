@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vellumar/bmp.h>
+#include "bmp_builder.h"
 #include "bytes.h"
 #include "picture_file.h"
 #include "picture_files.h"
@@ -465,6 +466,18 @@ std::vector<FailureCase> failureCases() {
              return std::vector<std::string>{"cut.png", "input.bmp"};
          },
          1, "cannot read cut.png as PNG ("},
+        {"BmpTheLibraryRefusesInTwoLines",
+         [](const ScratchDir& dir) {
+             quorvel::testing::Headers bitFields;  // bit fields at 24 bits
+             bitFields.biCompression = 3;
+             quorvel::testing::ByteWriter file = bitFields.start();
+             file.u32(0);
+             quorvel::testing::writeFileBytes(dir / "bitfields.bmp", file.bytes);
+             return std::vector<std::string>{"bitfields.bmp", "input.bmp"};
+         },
+         1,
+         "cannot read bitfields.bmp as BMP (bitfields.bmp uses bit fields and is not a 16-bit file. This is not "
+         "supported); check that it opens"},
         {"NoDots",
          [](const ScratchDir& dir) {
              writeWhitePng(dir, "white.png");
