@@ -125,7 +125,7 @@ int run(const Options& options) {
                 if (const int status = pictureStill(options, picture, inputName, still)) return status;
             } else {
                 const ReadPicture read = readStill(inputName, {options.threshold, options.negate});
-                reportPicture(read.description);
+                reportPicture(read.description, read.advice);
                 if (const int status = pictureStill(options, read.picture, inputName, still)) return status;
             }
         }

@@ -132,6 +132,7 @@ ReadPicture readStill(const std::string& name, const Thresholding& thresholding)
     const prepare::Preparation preparation = prepareCells(cells, thresholding);
     if (preparation.dotCount == 0) throw PictureFailure{prepare::noDotsLine(name, preparation)};
     read.description = prepare::describeReading(name, info, 0, thresholding.negate, cells, preparation);
+    read.advice = prepare::negateAdvice(preparation, thresholding.negate);
     read.picture = drawPreparation(preparation, cells.enlargement);
     return read;
 }

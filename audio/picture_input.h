@@ -40,6 +40,7 @@ bool isBmpFile(const std::string& name);
 struct ReadPicture {
     vellumar::BMP picture;
     std::string description;  // what was done to make it black and white
+    std::string advice;       // a line for a picture that is probably light on dark; empty otherwise
 };
 
 // A still picture from a file, thresholded: the first page or frame. Throws

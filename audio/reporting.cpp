@@ -140,7 +140,11 @@ int failAnimationTooLong(const Options& options) {
                 "; " + options.output + " was not written: show fewer pictures, or give a lower --rate or --format pcm16");
 }
 
-void reportPicture(const std::string& description) { std::cout << "picture: " << description << std::endl; }
+void reportPicture(const std::string& description, const std::string& advice) {
+    std::cout << "picture: " << description << "\n";
+    if (!advice.empty()) std::cout << advice << "\n";
+    std::cout << std::flush;
+}
 
 void reportMissingCharacters(const std::string& missing) {
     const auto characters = std::count_if(missing.begin(), missing.end(),

@@ -64,8 +64,9 @@ inline constexpr const char* stoppedLine = "Stopped.\n";
 void reportStopped();
 void reportWritten(const Options& options, std::int64_t frames, std::size_t samplesPerFrame);
 
-// The line on what was made of a picture that was thresholded.
-void reportPicture(const std::string& description);
+// The line on what was made of a picture that was thresholded, and the
+// advice for one that is probably light on dark, when there is any.
+void reportPicture(const std::string& description, const std::string& advice);
 // The characters of --text the font has no glyph for.
 void reportMissingCharacters(const std::string& missing);
 

@@ -619,6 +619,36 @@ TEST(AudioAnimation, AMovingSquareEachPictureInItsPlaceStartingNearTheLastAPipeG
 }
 
 #ifdef QUORVEL_AUDIO_READS_PICTURES
+// A light ring on black, given straight in: as quorvel-prepare does, the
+// program draws the dark ground it sees and says what --negate would do;
+// with --negate it draws the ring and has nothing to add.
+TEST(AudioPicture, LightLinesOnDarkGetTheNegateAdviceAndNegateDrawsThem) {
+    ScratchDir dir;
+    Raster ring(128, 128, 3);
+    ring.paint(
+        [](double x, double y) {
+            const double r = std::hypot(x - 64, y - 64);
+            return r < 40 || r > 43;
+        },
+        {0, 0, 0});
+    writePicture(ring, (dir / "ring.png").string());
+
+    const auto asItIs = runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.1", "ring.png", "ground.wav"}, dir.path());
+    ASSERT_EQ(asItIs.status, 0) << asItIs.err;
+    const std::vector<std::string> said = lines(asItIs.out);
+    ASSERT_GE(said.size(), 3u) << asItIs.out;
+    EXPECT_TRUE(said[0].starts_with("picture: ring.png, PNG 128x128")) << said[0];
+    EXPECT_EQ(said[1], "Most of the picture and of its edge are dots: for light lines on a dark ground, add --negate.");
+
+    const auto negated =
+        runTool(QUORVEL_AUDIO_PATH, {"--seconds", "0.1", "--negate", "ring.png", "ring.wav"}, dir.path());
+    ASSERT_EQ(negated.status, 0) << negated.err;
+    const std::vector<std::string> saidNegated = lines(negated.out);
+    ASSERT_GE(saidNegated.size(), 2u) << negated.out;
+    EXPECT_TRUE(saidNegated[1].starts_with("dots: ")) << saidNegated[1];
+    EXPECT_LT(reportedNumber(saidNegated[1], "dots: "), reportedNumber(said[2], "dots: ") / 4);
+}
+
 // An animated GIF whose frames are shown for times of their own: quorvel-audio
 // lists the times in the file's comment, and quorvel-scope --frames draws a
 // view of each picture over the very frames that show it, with the list of
